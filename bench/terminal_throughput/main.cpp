@@ -17,6 +17,8 @@
 // Usage: bench_terminal_throughput [--megabytes N] [--pairs N]
 //        bench_terminal_throughput --feed FILE: only feeds the file to the emulator, as
 //        in the first comparison, for profiling one run by hand (valgrind, perf).
+//        bench_terminal_throughput --write FOLDER [--megabytes N]: only writes the three
+//        outputs to files in FOLDER, named after them, for --feed.
 
 #include "../support/bench_rounds.h"
 #include "../support/bench_terminal_output.h"
@@ -89,6 +91,9 @@ qint64 timeEmulator(const QByteArray &bytes)
 {
     Terminal::Emulator emulator(columns, rows);
     emulator.setScrollbackLimit(scrollbackLimit);
+    // The widths the emulator measures once per process, a moment after the first terminal
+    // opens, are waited for before the clock starts.
+    emulator.setPlainTextShortcut(true);
     QElapsedTimer timer;
     timer.start();
     for (qsizetype offset = 0; offset < bytes.size(); offset += readSize) {
@@ -199,6 +204,18 @@ void measureScrollbackMemory()
                .arg(cost.residentBytesPerLine, 0, 'f', 0);
 }
 
+// Each output in a file of its own, named after it, for --feed.
+bool writeOutputs(const QString &folder, qsizetype bytes)
+{
+    for (const auto &[name, generator] : Bench::terminalOutputs()) {
+        QFile file(folder + QLatin1Char('/') + name + QStringLiteral(".txt"));
+        const QByteArray data = Bench::fillOutput(bytes, generator);
+        if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size())
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -220,6 +237,8 @@ int main(int argc, char *argv[])
         return at >= 0 && at + 1 < arguments.size() ? arguments.at(at + 1).toInt() : fallback;
     };
     const qsizetype bytes = qsizetype(option(QStringLiteral("--megabytes"), 50)) * 1000 * 1000;
+    if (arguments.size() >= 3 && arguments.at(1) == QLatin1String("--write"))
+        return writeOutputs(arguments.at(2), bytes) ? 0 : 1;
     const int pairs = std::max(option(QStringLiteral("--pairs"), 5), 1);
     const QString tmux = QStandardPaths::findExecutable(QStringLiteral("tmux"));
     QTemporaryDir folder;

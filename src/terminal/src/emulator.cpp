@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstring>
 #include <utility>
 
 namespace Terminal {
@@ -221,6 +222,11 @@ std::pair<char32_t, int> decodePlain(const unsigned char *text)
             3};
 }
 
+bool isLongCharacterStart(char byte)
+{
+    return static_cast<unsigned char>(byte) >= 0xf0;
+}
+
 } // namespace
 
 // Plain text is what the parser spends most of its time on. Here it is put directly on
@@ -272,36 +278,55 @@ bool Emulator::Events::followsLastPut(QByteArrayView first) const
 // bytes they took.
 int Emulator::Events::putPlainCharacters(QByteArrayView text, qsizetype &taken)
 {
-    const std::uint8_t *widths = VtermAdapter::plainWidths().data();
-    const auto *bytes = reinterpret_cast<const unsigned char *>(text.data());
-    const qsizetype size = text.size();
+    const std::uint8_t *widths = m_emulator.m_scanner.plainWidths();
+    const auto *const bytes = reinterpret_cast<const unsigned char *>(text.data());
+    // The text ends with a character, which is the parser's to put.
+    const unsigned char *last = bytes + text.size() - 1;
+    while ((*last & 0xc0) == 0x80)
+        --last;
     const int columns = m_emulator.columns();
     // Found and marked changed with the first character put: a selection on the row stays
     // while nothing is.
     ScreenLine *line = nullptr;
-    // The pen changes only inside changePen, which sets the screen's pen in place.
-    const CellAttributes &pen = screen().pen();
+    // The characters between two colour changes are gathered and written in one go.
+    std::array<ScreenLine::RunCharacter, 128> run;
+    int gathered = 0;
     int column = m_lastPut.column + m_lastPut.width;
-    std::pair<char32_t, int> next = decodePlain(bytes);
-    while (taken + next.second < size) {
-        if (next.first == U'\x1b') {
-            const qsizetype sgrEnd = text.indexOf('m', taken) + 1;
-            changePen(text.sliced(taken, sgrEnd - taken));
-            taken = sgrEnd;
-            next = decodePlain(bytes + taken);
-            continue;
-        }
-        const int width = widths[next.first];
-        if (column + width >= columns)
-            break;
+    int runColumn = column;
+    const auto writeRun = [&] {
+        if (gathered == 0)
+            return;
         if (!line)
             line = &screen().changedLine(m_lastPut.row);
-        line->put(column, &next.first, 1, width, pen);
+        // The pen changes only inside changePen, which sets the screen's pen in place.
+        line->putRun(runColumn, run.data(), gathered, screen().pen());
+        gathered = 0;
+        runColumn = column;
+    };
+    const unsigned char *at = bytes;
+    while (at < last) {
+        if (*at == 0x1b) {
+            writeRun();
+            const auto *sgrEnd = static_cast<const unsigned char *>(
+                                     std::memchr(at, 'm', static_cast<size_t>(last - at))) +
+                                 1;
+            changePen(QByteArrayView(at, sgrEnd - at));
+            at = sgrEnd;
+            continue;
+        }
+        const auto [code, length] = decodePlain(at);
+        const int width = widths[code];
+        if (column + width >= columns)
+            break;
+        run[gathered++] = {code, width};
         column += width;
-        taken += next.second;
-        next = decodePlain(bytes + taken);
+        at += length;
+        if (gathered == int(run.size()))
+            writeRun();
     }
+    writeRun();
     handOverPenChanges();
+    taken = at - bytes;
     return column;
 }
 
@@ -369,22 +394,39 @@ Emulator::Emulator(int columns, int rows, QObject *parent)
 {
     m_parser = std::make_unique<VtermAdapter>(m_screen.rows(), m_screen.columns(), *m_events);
     m_parser->setColors(m_colors.foreground, m_colors.background, m_colors.palette);
-    m_scanner.setWidthCorrections(&VtermAdapter::widthCorrections());
-    setPlainTextShortcut(true);
+    takeWidths(WidthWait::No);
 }
 
 Emulator::~Emulator() = default;
 
 void Emulator::feed(QByteArrayView bytes)
 {
+    if (!m_widthsTaken)
+        takeWidths(std::any_of(bytes.begin(), bytes.end(), isLongCharacterStart) ? WidthWait::Yes
+                                                                                 : WidthWait::No);
     m_scanner.scan(bytes, *m_events);
     endFeed();
 }
 
 void Emulator::setPlainTextShortcut(bool on)
 {
-    const std::vector<std::uint8_t> &widths = VtermAdapter::plainWidths();
-    m_scanner.setPlainWidths(on && !widths.empty() ? widths.data() : nullptr);
+    m_plainTextWanted = on;
+    takeWidths(WidthWait::Yes);
+}
+
+// Until the library's widths are measured, output goes to the parser alone, which puts
+// it the same, only slower; a character of four bytes, whose width may need correcting,
+// waits for them.
+void Emulator::takeWidths(WidthWait wait)
+{
+    const VtermAdapter::Widths *widths =
+        wait == WidthWait::Yes ? &VtermAdapter::widths() : VtermAdapter::measuredWidths();
+    if (!widths)
+        return;
+    m_widthsTaken = true;
+    m_scanner.setWidthCorrections(&widths->corrections);
+    m_scanner.setPlainWidths(m_plainTextWanted && !widths->plain.empty() ? widths->plain.data()
+                                                                         : nullptr);
 }
 
 void Emulator::resize(int columns, int rows)

@@ -1,6 +1,8 @@
 #include "terminal/screen_line.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 
 namespace Terminal {
 namespace {
@@ -24,12 +26,26 @@ bool isBlankForText(const Cell &cell)
     return cell.isEmpty() || (cell.code == U' ' && !cell.hasMarks);
 }
 
+// Every line that scrolls in at the bottom is emptied first. Filled one by one, cells of
+// twenty bytes are written a field at a time; four of them are copied in wide stores.
+void fillCells(Cell *first, Cell *last, const Cell &value)
+{
+    std::array<Cell, 4> block;
+    block.fill(value);
+    for (; last - first >= 4; first += 4)
+        std::memcpy(static_cast<void *>(first), block.data(), sizeof block);
+    std::fill(first, last, value);
+}
+
 } // namespace
 
 ScreenLine::ScreenLine(int columns, CellAttributes blank) : m_cells(std::max(columns, 0))
 {
+    if (blank == CellAttributes{})
+        return;
     for (Cell &cell : m_cells)
         cell.attributes = blank;
+    m_extent = size();
 }
 
 const Cell &ScreenLine::cell(int column) const
@@ -55,7 +71,7 @@ QString ScreenLine::characterText(int column) const
 
 QString ScreenLine::text() const
 {
-    int end = size();
+    int end = m_extent;
     while (end > 0 && m_cells[end - 1].isEmpty())
         --end;
     QString text;
@@ -102,18 +118,7 @@ void ScreenLine::putMending(int column, const char32_t *codes, int count, int wi
     if (column < 0 || column >= size() || count < 1)
         return;
     width = std::clamp(width, 1, 2);
-    const int end = std::min(column + width, size());
-    // Half of a two-cell character cannot stand alone.
-    if (m_cells[column].isContinuation() && column > 0)
-        emptyCell(column - 1, m_cells[column - 1].attributes);
-    if (end < size() && m_cells[end].isContinuation())
-        emptyCell(end, m_cells[end].attributes);
-    // Almost no line holds combining marks: the cells need no look then.
-    if (!m_marks.empty()) {
-        for (int covered = column; covered < end; ++covered)
-            clearMarks(covered);
-    }
-
+    prepareOverwrite(column, std::min(column + width, size()));
     Cell &lead = m_cells[column];
     lead.code = codes[0];
     lead.width = static_cast<std::uint8_t>(width);
@@ -125,6 +130,54 @@ void ScreenLine::putMending(int column, const char32_t *codes, int count, int wi
         right.code = Cell::continuation;
         right.width = 0;
         right.attributes = attributes;
+    }
+}
+
+void ScreenLine::prepareOverwrite(int first, int end)
+{
+    reach(end);
+    // Half of a two-cell character cannot stand alone.
+    if (m_cells[first].isContinuation() && first > 0)
+        emptyCell(first - 1, m_cells[first - 1].attributes);
+    if (end < size() && m_cells[end].isContinuation())
+        emptyCell(end, m_cells[end].attributes);
+    // Almost no line holds combining marks: the cells need no look then.
+    if (!m_marks.empty()) {
+        for (int covered = first; covered < end; ++covered)
+            clearMarks(covered);
+    }
+}
+
+void ScreenLine::putRun(int column, const RunCharacter *characters, int count,
+                        const CellAttributes &attributes)
+{
+    int end = column;
+    for (int index = 0; index < count; ++index)
+        end += characters[index].width;
+    Q_ASSERT(column >= 0 && end <= size());
+    if (count == 0)
+        return;
+    // Only the edges of the run need mending: put would mend what lies inside it, which
+    // the run then overwrites.
+    prepareOverwrite(column, end);
+    // The cells are written from copies held in locals: a store of a byte may alias
+    // anything, and would have the attributes read again for every cell.
+    const Cell narrow{0, 1, false, attributes};
+    const Cell right{Cell::continuation, 0, false, attributes};
+    Cell wide = narrow;
+    wide.width = 2;
+    Cell *cell = m_cells.data() + column;
+    for (const RunCharacter *character = characters; character != characters + count; ++character) {
+        if (character->width == 2) {
+            cell[0] = wide;
+            cell[0].code = character->code;
+            cell[1] = right;
+            cell += 2;
+        } else {
+            cell[0] = narrow;
+            cell[0].code = character->code;
+            ++cell;
+        }
     }
 }
 
@@ -147,7 +200,13 @@ void ScreenLine::erase(int first, int last, const CellAttributes &blank)
     }
     Cell empty;
     empty.attributes = blank;
-    std::fill(m_cells.begin() + first, m_cells.begin() + last, empty);
+    if (blank != CellAttributes{})
+        reach(last);
+    // Beyond the extent the cells are blank already.
+    fillCells(m_cells.data() + first, m_cells.data() + std::max(first, std::min(last, m_extent)),
+              empty);
+    if (blank == CellAttributes{} && last >= m_extent)
+        m_extent = std::min(m_extent, first);
 }
 
 void ScreenLine::copyCells(const ScreenLine &source, int first, int last, int destination)
@@ -173,6 +232,7 @@ void ScreenLine::copyCells(const ScreenLine &source, int first, int last, int de
     }
     // A two-cell character cut at either edge of the copy loses both halves.
     const int end = destination + count;
+    reach(end);
     for (int column : {destination - 1, destination, end - 1, end}) {
         if (column < 0 || column >= size())
             continue;
@@ -193,6 +253,7 @@ void ScreenLine::resize(int columns, const CellAttributes &blank)
     if (columns < size()) {
         std::erase_if(m_marks, [columns](const auto &entry) { return entry.first >= columns; });
         m_cells.resize(columns);
+        m_extent = std::min(m_extent, columns);
         if (columns > 0 && m_cells[columns - 1].width == 2 &&
             !m_cells[columns - 1].isContinuation())
             emptyCell(columns - 1, m_cells[columns - 1].attributes);
@@ -201,6 +262,8 @@ void ScreenLine::resize(int columns, const CellAttributes &blank)
     Cell filler;
     filler.attributes = blank;
     m_cells.resize(columns, filler);
+    if (blank != CellAttributes{})
+        reach(columns);
 }
 
 void ScreenLine::setContinuation(int column, const CellAttributes &attributes)
@@ -208,6 +271,7 @@ void ScreenLine::setContinuation(int column, const CellAttributes &attributes)
     if (column < 0 || column >= size())
         return;
     clearMarks(column);
+    reach(column + 1);
     Cell &cell = m_cells[column];
     cell.code = Cell::continuation;
     cell.width = 0;
@@ -216,13 +280,15 @@ void ScreenLine::setContinuation(int column, const CellAttributes &attributes)
 
 void ScreenLine::setAttributes(int column, const CellAttributes &attributes)
 {
-    if (column >= 0 && column < size())
-        m_cells[column].attributes = attributes;
+    if (column < 0 || column >= size())
+        return;
+    m_cells[column].attributes = attributes;
+    reach(column + 1);
 }
 
 int ScreenLine::keptLength() const
 {
-    int end = size();
+    int end = m_extent;
     while (end > 0 && m_cells[end - 1].isEmpty() && !m_cells[end - 1].hasMarks &&
            m_cells[end - 1].attributes == CellAttributes{})
         --end;
@@ -240,6 +306,8 @@ void ScreenLine::clearMarks(int column)
 void ScreenLine::emptyCell(int column, const CellAttributes &blank)
 {
     clearMarks(column);
+    if (blank != CellAttributes{})
+        reach(column + 1);
     Cell &target = m_cells[column];
     target.code = 0;
     target.width = 1;

@@ -95,16 +95,142 @@ CellAttributes fromRun(const Run &run)
     return attributes;
 }
 
+// A cell's colours and styles, in two numbers that compare in two instructions.
+struct AttributeBits
+{
+    std::uint64_t colours;
+    std::uint16_t styles;
+
+    explicit AttributeBits(const Cell &cell)
+    {
+        static_assert(offsetof(CellAttributes, background) ==
+                      offsetof(CellAttributes, foreground) + 4);
+        std::memcpy(&colours, &cell.attributes.foreground, sizeof colours);
+        styles = cell.attributes.styles;
+    }
+    bool operator!=(const AttributeBits &other) const
+    {
+        return colours != other.colours || styles != other.styles;
+    }
+};
+
+// The attribute runs of the first `length` cells, written from `runs` on; returns their
+// end.
+Run *packRuns(const Cell *cells, int length, Run *runs)
+{
+    if (length == 0)
+        return runs;
+    *runs++ = toRun(0, cells[0].attributes);
+    AttributeBits current(cells[0]);
+    for (int column = 1; column < length; ++column) {
+        const AttributeBits here(cells[column]);
+        if (here != current) {
+            current = here;
+            *runs++ = toRun(column, cells[column].attributes);
+        }
+    }
+    return runs;
+}
+
+// Where packing the text has got to: the next byte to write, and whether the cell before
+// was the left half of a two-cell character. The buffer has room for five bytes for every
+// cell still to come; only combining marks, which are rare, make more room as they come.
+struct TextEnd
+{
+    std::uint8_t *out;
+    bool afterWide;
+};
+
+// The combining marks of the cell at `column`, between their markers.
+std::uint8_t *packMarks(const ScreenLine &line, int column, int length,
+                        std::vector<std::uint8_t> &buffer, std::uint8_t *out)
+{
+    const QList<uint> codes = line.characterText(column).toUcs4();
+    // Room for the marks and for the cells still to come, at five bytes each.
+    const auto used = static_cast<std::size_t>(out - buffer.data());
+    buffer.resize(used + 2 + static_cast<std::size_t>(codes.size()) * 4 +
+                  static_cast<std::size_t>(length - column) * 5);
+    out = buffer.data() + used;
+    *out++ = MarksStart;
+    for (qsizetype index = 1; index < codes.size(); ++index)
+        out = appendUtf8(out, codes.at(index));
+    *out++ = MarksEnd;
+    return out;
+}
+
+// A cell other than plain ASCII or a two-cell character of the first plane, both without
+// marks.
+Q_NEVER_INLINE TextEnd packOther(const ScreenLine &line, int column, int length,
+                                 std::vector<std::uint8_t> &buffer, TextEnd text)
+{
+    const Cell &cell = line.cells()[column];
+    std::uint8_t *out = text.out;
+    if (cell.isContinuation()) {
+        if (!text.afterWide)
+            *out++ = LoneContinuation;
+        return {out, false};
+    }
+    const bool wide = cell.width == 2;
+    if (cell.isEmpty()) {
+        *out++ = EmptyCell;
+    } else {
+        if (wide)
+            *out++ = WideCharacter;
+        else if (cell.code < 0x20)
+            *out++ = ControlCharacter;
+        out = appendUtf8(out, cell.code);
+    }
+    if (cell.hasMarks)
+        out = packMarks(line, column, length, buffer, out);
+    return {out, wide};
+}
+
+// The text of the first `length` cells, one entry per cell that is not the right half of
+// a two-cell character, written into `buffer` from its start; returns the end.
+std::uint8_t *packText(const ScreenLine &line, int length, std::vector<std::uint8_t> &buffer)
+{
+    const Cell *cells = line.cells().data();
+    TextEnd text{buffer.data(), false};
+    for (int column = 0; column < length; ++column) {
+        const Cell &cell = cells[column];
+        if (!cell.hasMarks) {
+            // Plain ASCII, the bulk of most lines, is its own byte.
+            if (cell.code >= 0x20 && cell.code < 0x80) {
+                *text.out++ = static_cast<std::uint8_t>(cell.code);
+                text.afterWide = false;
+                continue;
+            }
+            // A two-cell character of the first plane, the bulk of East Asian text, is its
+            // marker and three bytes; its right half, which writes nothing, is passed
+            // over with it.
+            if (cell.width == 2 && cell.code >= 0x800 && cell.code < 0x10000 &&
+                (cell.code < 0xD800 || cell.code > 0xDFFF) && column + 1 < length &&
+                cells[column + 1].isContinuation()) {
+                std::uint8_t *out = text.out;
+                out[0] = WideCharacter;
+                out[1] = static_cast<std::uint8_t>(0xE0 | (cell.code >> 12));
+                out[2] = static_cast<std::uint8_t>(0x80 | ((cell.code >> 6) & 0x3F));
+                out[3] = static_cast<std::uint8_t>(0x80 | (cell.code & 0x3F));
+                text = {out + 4, false};
+                ++column;
+                continue;
+            }
+        }
+        text = packOther(line, column, length, buffer, text);
+    }
+    return text.out;
+}
+
 } // namespace
 
 ScrollbackLine::ScrollbackLine(const ScreenLine &line)
 {
     const int length = std::min(line.keptLength(), 0xFFFF);
     // Every line that leaves the screen is packed: the runs and text are gathered in
-    // buffers kept for the next line, so a line costs one allocation, its own. The loop
-    // writes through plain pointers into buffers sized before it starts (at most one run
-    // and five bytes per cell), so it neither checks room nor reloads the buffers' ends
-    // after each byte; only combining marks, which are rare, make room as they come.
+    // buffers kept for the next line, so a line costs one allocation, its own. The runs
+    // and the text are each gathered in a loop of their own, through plain pointers into
+    // buffers sized before it starts (at most one run and five bytes per cell), so that
+    // neither checks room.
     thread_local std::vector<Run> runBuffer;
     thread_local std::vector<std::uint8_t> textBuffer;
     const auto cellCount = static_cast<std::size_t>(length);
@@ -113,68 +239,11 @@ ScrollbackLine::ScrollbackLine(const ScreenLine &line)
     if (textBuffer.size() < cellCount * 5)
         textBuffer.resize(cellCount * 5);
     Run *const runsStart = runBuffer.data();
-    Run *runsEnd = runsStart;
-    std::uint8_t *text = textBuffer.data();
-    std::uint8_t *out = text;
-    const Cell *cells = line.cells().data();
-    CellAttributes runAttributes;
-    bool afterWide = false;
-    for (int column = 0; column < length; ++column) {
-        const Cell &cell = cells[column];
-        if (runsEnd == runsStart || cell.attributes != runAttributes) {
-            *runsEnd++ = toRun(column, cell.attributes);
-            runAttributes = cell.attributes;
-        }
-        // Plain ASCII, the bulk of most lines, is its own byte.
-        if (cell.code >= 0x20 && cell.code < 0x80 && !cell.hasMarks) {
-            *out++ = static_cast<std::uint8_t>(cell.code);
-            afterWide = false;
-            continue;
-        }
-        // A two-cell character of the first plane without marks, the bulk of East Asian
-        // text, is its marker and three bytes; its right half, which writes nothing while
-        // it goes on the same run, is passed over with it.
-        if (cell.width == 2 && !cell.hasMarks && cell.code >= 0x800 && cell.code < 0x10000 &&
-            (cell.code < 0xD800 || cell.code > 0xDFFF) && column + 1 < length &&
-            cells[column + 1].isContinuation() && cells[column + 1].attributes == runAttributes) {
-            *out++ = WideCharacter;
-            out = appendUtf8(out, cell.code);
-            afterWide = false;
-            ++column;
-            continue;
-        }
-        if (cell.isContinuation()) {
-            if (!afterWide)
-                *out++ = LoneContinuation;
-            afterWide = false;
-            continue;
-        }
-        afterWide = cell.width == 2;
-        if (cell.isEmpty()) {
-            *out++ = EmptyCell;
-        } else {
-            if (afterWide)
-                *out++ = WideCharacter;
-            else if (cell.code < 0x20)
-                *out++ = ControlCharacter;
-            out = appendUtf8(out, cell.code);
-        }
-        if (cell.hasMarks) {
-            const QList<uint> codes = line.characterText(column).toUcs4();
-            // Room for the marks and for the cells still to come, at five bytes each.
-            const auto used = static_cast<std::size_t>(out - text);
-            textBuffer.resize(used + 2 + static_cast<std::size_t>(codes.size()) * 4 +
-                              (cellCount - static_cast<std::size_t>(column)) * 5);
-            text = textBuffer.data();
-            out = text + used;
-            *out++ = MarksStart;
-            for (qsizetype index = 1; index < codes.size(); ++index)
-                out = appendUtf8(out, codes.at(index));
-            *out++ = MarksEnd;
-        }
-    }
+    const Run *const runsEnd = packRuns(line.cells().data(), length, runsStart);
+    const std::uint8_t *const textEnd = packText(line, length, textBuffer);
+
     const auto runCount = static_cast<std::size_t>(runsEnd - runsStart);
-    const auto textSize = static_cast<std::size_t>(out - text);
+    const auto textSize = static_cast<std::size_t>(textEnd - textBuffer.data());
     const Header header{static_cast<std::uint16_t>(length), static_cast<std::uint16_t>(runCount),
                         static_cast<std::uint8_t>(line.isWrapped() ? 1 : 0)};
     m_size = static_cast<std::uint32_t>(headerSize + runCount * runSize + textSize);
@@ -188,7 +257,7 @@ ScrollbackLine::ScrollbackLine(const ScreenLine &line)
     if (runCount > 0)
         std::memcpy(packed, runsStart, runCount * runSize);
     if (textSize > 0)
-        std::memcpy(packed + runCount * runSize, text, textSize);
+        std::memcpy(packed + runCount * runSize, textBuffer.data(), textSize);
 }
 
 int ScrollbackLine::length() const

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <optional>
 #include <utility>
@@ -93,6 +94,20 @@ std::optional<char32_t> decodeWhole(const unsigned char *bytes, int length)
     if (code < smallest[length] || (code >= 0xd800 && code <= 0xdfff) || code > 0x10ffff)
         return std::nullopt;
     return code;
+}
+
+// The length of the UTF-8 character that starts at `position` (a byte of 0x80 or more)
+// when it is whole before `end` and well-formed; 0 when `end` cuts off a start that was
+// well-formed so far; -1 when it is malformed.
+int characterLength(const unsigned char *bytes, qsizetype position, qsizetype end)
+{
+    const int length = sequenceLength(bytes[position]);
+    qsizetype whole = 1;
+    while (whole < length && position + whole < end && isContinuation(bytes[position + whole]))
+        ++whole;
+    if (length != 0 && whole == length && decodeWhole(bytes + position, length))
+        return length;
+    return length != 0 && position + whole == end ? 0 : -1;
 }
 
 QByteArray utf8(char32_t code)
@@ -304,6 +319,8 @@ void SequenceScanner::correctWidths(Cursor &cursor, qsizetype position, qsizetyp
 qsizetype SequenceScanner::plainText(Cursor &cursor, qsizetype position, qsizetype end)
 {
     if (!m_plainWidths || m_plainTextUnsafe) {
+        if (!m_plainTextUnsafe)
+            noteMalformedText(cursor, position, end);
         if (m_corrections)
             correctWidths(cursor, position, end);
         return end;
@@ -439,21 +456,48 @@ bool SequenceScanner::offersPlainText() const
 qsizetype SequenceScanner::plainRunEnd(const unsigned char *bytes, qsizetype position,
                                        qsizetype end) const
 {
+    const std::uint8_t *const widths = m_plainWidths;
     while (position < end) {
         const unsigned char lead = bytes[position];
         if (lead < 0x80) {
-            if (m_plainWidths[lead] == 0)
+            if (widths[lead] == 0)
                 return position;
             ++position;
             continue;
         }
+        // Decoded here rather than by decodeWhole: East Asian text is mostly characters
+        // of three bytes, and this is read for every one of them; their lead and both
+        // continuations are checked at once where four bytes can be read. No character
+        // of two bytes is overlong after the leads that sequenceLength refuses; those of
+        // three bytes below U+0800 are, and surrogates have no width.
+        if (std::endian::native == std::endian::little && end - position >= 4) {
+            std::uint32_t four = 0;
+            std::memcpy(&four, bytes + position, sizeof four);
+            if ((four & 0x00c0c0f0) == 0x008080e0) {
+                const char32_t code =
+                    ((four & 0x0f) << 12) | ((four >> 2) & 0xfc0) | ((four >> 16) & 0x3f);
+                if (code < 0x800 || widths[code] == 0)
+                    return position;
+                position += 3;
+                continue;
+            }
+        }
         const int length = sequenceLength(lead);
         if (length < 2 || length > 3 || end - position < length ||
-            !isContinuation(bytes[position + 1]) ||
-            (length == 3 && !isContinuation(bytes[position + 2])))
+            !isContinuation(bytes[position + 1]))
             return position;
-        const std::optional<char32_t> code = decodeWhole(bytes + position, length);
-        if (!code || m_plainWidths[*code] == 0)
+        char32_t code = char32_t(bytes[position + 1] & 0x3f);
+        if (length == 2) {
+            code |= char32_t(lead & 0x1f) << 6;
+        } else {
+            if (!isContinuation(bytes[position + 2]))
+                return position;
+            code =
+                (char32_t(lead & 0x0f) << 12) | (code << 6) | char32_t(bytes[position + 2] & 0x3f);
+            if (code < 0x800)
+                return position;
+        }
+        if (widths[code] == 0)
             return position;
         position += length;
     }
@@ -468,22 +512,38 @@ qsizetype SequenceScanner::otherText(Cursor &cursor, qsizetype position, qsizety
     const auto *bytes = reinterpret_cast<const unsigned char *>(cursor.data);
     if (bytes[position] < 0x80)
         return position + 1;
-    const int length = sequenceLength(bytes[position]);
-    qsizetype whole = 1;
-    while (whole < length && position + whole < end && isContinuation(bytes[position + whole]))
-        ++whole;
-    if (length != 0 && whole == length && decodeWhole(bytes + position, length)) {
+    const int length = characterLength(bytes, position, end);
+    if (length > 0) {
         if (length == 4 && m_corrections)
             correctWidths(cursor, position, position + 4);
         return position + length;
     }
     // The start of a character cut off by the end of the write waits for its rest.
-    if (length != 0 && position + whole == end && end == cursor.size)
+    if (length == 0 && end == cursor.size)
         return end;
     m_plainTextUnsafe = true;
     if (m_corrections)
         correctWidths(cursor, position, end);
     return end;
+}
+
+// Malformed UTF-8 ends the offers also while there are none: the widths may come later,
+// and the library's decoders may still hold half a character then.
+void SequenceScanner::noteMalformedText(const Cursor &cursor, qsizetype position, qsizetype end)
+{
+    const auto *bytes = reinterpret_cast<const unsigned char *>(cursor.data);
+    for (; position < end; ++position) {
+        if (bytes[position] < 0x80)
+            continue;
+        const int length = characterLength(bytes, position, end);
+        if (length <= 0) {
+            // As in otherText, the start of a character cut off by the end of the write
+            // waits for its rest.
+            m_plainTextUnsafe = length < 0 || end != cursor.size;
+            return;
+        }
+        position += length - 1;
+    }
 }
 
 void SequenceScanner::holdIncompleteText(Cursor &cursor)

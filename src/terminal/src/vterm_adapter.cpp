@@ -7,9 +7,12 @@
 #include <QString>
 
 #include <algorithm>
+#include <atomic>
 #include <clocale>
 #include <cwchar>
+#include <future>
 #include <locale.h>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -493,18 +496,59 @@ std::vector<std::uint8_t> measurePlainWidths()
     return widths;
 }
 
-} // namespace
-
-const std::vector<std::uint8_t> &VtermAdapter::plainWidths()
+// The measuring of the widths, on a thread of its own from the moment it is made.
+class WidthMeasuring
 {
-    static const std::vector<std::uint8_t> widths = measurePlainWidths();
-    return widths;
+public:
+    WidthMeasuring()
+        : m_measuring(std::async(std::launch::async, [this] {
+              m_widths.corrections = measureCorrections();
+              m_widths.plain = measurePlainWidths();
+              m_ended.store(true, std::memory_order_release);
+          }))
+    {
+    }
+
+    const VtermAdapter::Widths *ifEnded() const
+    {
+        return m_ended.load(std::memory_order_acquire) ? &m_widths : nullptr;
+    }
+
+    const VtermAdapter::Widths &wait()
+    {
+        if (!m_ended.load(std::memory_order_acquire)) {
+            // A future is waited for by one thread at a time.
+            const std::lock_guard lock(m_waiting);
+            m_measuring.wait();
+        }
+        return m_widths;
+    }
+
+private:
+    VtermAdapter::Widths m_widths;
+    std::atomic<bool> m_ended{false};
+    std::mutex m_waiting;
+    // Last, so that it starts after the rest is made and, at exit, the thread is waited
+    // for before the rest goes.
+    std::future<void> m_measuring;
+};
+
+WidthMeasuring &widthMeasuring()
+{
+    static WidthMeasuring measuring;
+    return measuring;
 }
 
-const std::vector<WidthCorrection> &VtermAdapter::widthCorrections()
+} // namespace
+
+const VtermAdapter::Widths *VtermAdapter::measuredWidths()
 {
-    static const std::vector<WidthCorrection> corrections = measureCorrections();
-    return corrections;
+    return widthMeasuring().ifEnded();
+}
+
+const VtermAdapter::Widths &VtermAdapter::widths()
+{
+    return widthMeasuring().wait();
 }
 
 } // namespace Terminal

@@ -67,14 +67,24 @@ public:
     void setColors(const QColor &foreground, const QColor &background,
                    const std::array<QColor, 256> &palette);
 
-    // The characters beyond U+FFFF to which the library gives one or two cells where
-    // the C library gives the other number, sorted by code; measured once per process.
-    // Empty when the stand-ins the scanner uses do not have the widths it needs.
-    static const std::vector<WidthCorrection> &widthCorrections();
-    // The cells the library gives each character up to U+FFFF that it puts on a cell
-    // of its own and never joins to the character before (1 or 2), indexed by code; 0
-    // for every other. Measured once per process; empty without the library.
-    static const std::vector<std::uint8_t> &plainWidths();
+    // The library's widths the emulator needs, measured once per process on a thread of
+    // their own, which the first terminal starts: measuring them takes longer than the
+    // terminal takes to open, and its first output hardly needs them.
+    struct Widths
+    {
+        // The characters beyond U+FFFF to which the library gives one or two cells where
+        // the C library gives the other number, sorted by code. Empty when the stand-ins
+        // the scanner uses do not have the widths it needs.
+        std::vector<WidthCorrection> corrections;
+        // The cells the library gives each character up to U+FFFF that it puts on a cell
+        // of its own and never joins to the character before (1 or 2), indexed by code;
+        // 0 for every other. Empty without the library.
+        std::vector<std::uint8_t> plain;
+    };
+    // Starts the measuring the first time; null while it goes on.
+    static const Widths *measuredWidths();
+    // Waits for the measuring to end.
+    static const Widths &widths();
 
 private:
     struct Private;

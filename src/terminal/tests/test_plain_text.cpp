@@ -190,6 +190,8 @@ class TestPlainText : public QObject
 private Q_SLOTS:
     void shortcutGivesTheParsersScreen_data();
     void shortcutGivesTheParsersScreen();
+    void shortcutComingOnLateGivesTheParsersScreen_data();
+    void shortcutComingOnLateGivesTheParsersScreen();
     void randomOutputGivesTheParsersScreen();
     void recordingsGiveTheParsersScreen_data();
     void recordingsGiveTheParsersScreen();
@@ -337,6 +339,41 @@ void TestPlainText::shortcutGivesTheParsersScreen()
                  qPrintable(
                      QStringLiteral("split at %1:\n%2\nnot\n%3").arg(split).arg(shown, expected)));
     }
+}
+
+void TestPlainText::shortcutComingOnLateGivesTheParsersScreen_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QByteArray>("after");
+
+    const QByteArray letters = repeated("abcdefghijklmnopqrstuvwxyz0123456789", 2);
+    QTest::newRow("plain text") << QByteArray(letters + japanese(5)) << letters;
+    QTest::newRow("malformed UTF-8 before it")
+        << QByteArray(letters.left(18) + "\xe6\x97\r\n" + letters.left(9))
+        << QByteArray(letters + japanese(12));
+    QTest::newRow("a character cut where it comes on")
+        << QByteArray(letters.left(18) + "\xe6") << QByteArray("\x97\xa5" + letters);
+    QTest::newRow("a character cut short where it comes on")
+        << QByteArray(letters.left(18) + "\xe6\x97") << QByteArray("x" + letters + japanese(9));
+    QTest::newRow("insert mode and line drawing set before it")
+        << QByteArray("\x1b[4h\x1b(0" + letters.left(5))
+        << QByteArray(letters + "\x1b[4l" + letters + "\x1b(B" + letters);
+}
+
+// The library's widths are measured while the first terminal opens, and the shortcut
+// comes on when they are there, in the middle of the output: what the parser was given
+// before must not make the screen differ.
+void TestPlainText::shortcutComingOnLateGivesTheParsersScreen()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArray, after);
+    Emulator late(20, 6);
+    late.setPlainTextShortcut(false);
+    late.setScrollbackLimit(50);
+    late.feed(before);
+    late.setPlainTextShortcut(true);
+    late.feed(after);
+    QCOMPARE(everything(late, {}), screenAfter(before + after, {before.size()}, false, 20, 6));
 }
 
 void TestPlainText::randomOutputGivesTheParsersScreen()

@@ -2,6 +2,7 @@
 
 #include "testsupport/test_main.h"
 
+#include <array>
 #include <bit>
 #include <functional>
 
@@ -63,6 +64,8 @@ class TestScrollbackLine : public QObject
 private Q_SLOTS:
     void packedLinesComeBackCellForCell_data();
     void packedLinesComeBackCellForCell();
+    void editedLinesComeBackWhole_data();
+    void editedLinesComeBackWhole();
 };
 
 // Lines packed one after the other, as output scrolls them away: each must come back
@@ -146,6 +149,100 @@ void TestScrollbackLine::packedLinesComeBackCellForCell()
     QFETCH(LineMaker, make);
     const ScreenLine line = make();
     QCOMPARE(cellsOf(ScrollbackLine(line).unpacked()), cellsOf(kept(line)));
+}
+
+// A line keeps track of how far its cells may hold anything, so that packing and
+// emptying it stop there: after every kind of edit, the packed line, widened again with
+// empty cells, must be the whole line.
+void TestScrollbackLine::editedLinesComeBackWhole_data()
+{
+    QTest::addColumn<LineMaker>("make");
+
+    QTest::newRow("erased with a background after the text") << LineMaker([] {
+        ScreenLine line(20);
+        put(line, 0, U"a");
+        line.erase(10, 20, colours(1, 2));
+        return line;
+    });
+    QTest::newRow("erased without colour within a coloured erase") << LineMaker([] {
+        ScreenLine line(20);
+        line.erase(0, 20, colours(1, 2));
+        line.erase(5, 20, {});
+        return line;
+    });
+    QTest::newRow("erased whole, then written further on") << LineMaker([] {
+        ScreenLine line(20);
+        for (int column = 0; column < 16; ++column)
+            put(line, column, U"x", 1, colours(3, 4));
+        line.erase(0, 20, {});
+        put(line, 18, U"z");
+        return line;
+    });
+    QTest::newRow("erased in the middle without colour") << LineMaker([] {
+        ScreenLine line(20);
+        for (int column = 0; column < 16; ++column)
+            put(line, column, U"x");
+        line.erase(4, 8, {});
+        return line;
+    });
+    QTest::newRow("grown with a background") << LineMaker([] {
+        ScreenLine line(5);
+        put(line, 1, U"b");
+        line.resize(12, colours(5, 6));
+        return line;
+    });
+    QTest::newRow("shrunk, then grown without colour") << LineMaker([] {
+        ScreenLine line(20);
+        put(line, 15, U"y");
+        line.resize(10);
+        line.resize(20);
+        return line;
+    });
+    QTest::newRow("a right half alone far out") << LineMaker([] {
+        ScreenLine line(20);
+        line.setContinuation(17, colours(4, 4));
+        return line;
+    });
+    QTest::newRow("a colour set on an empty cell") << LineMaker([] {
+        ScreenLine line(20);
+        line.setAttributes(15, colours(2, 9));
+        return line;
+    });
+    QTest::newRow("cells copied to the right") << LineMaker([] {
+        ScreenLine source(20);
+        put(source, 0, U"c", 1, colours(1, 1));
+        put(source, 1, U"日", 2);
+        ScreenLine line(20);
+        line.copyCells(source, 0, 5, 14);
+        return line;
+    });
+    QTest::newRow("a run over the halves of two-cell characters") << LineMaker([] {
+        ScreenLine line(20);
+        for (int column = 0; column < 12; column += 2)
+            put(line, column, U"語", 2, colours(7, 8));
+        const std::array<ScreenLine::RunCharacter, 3> run{{{U'a', 1}, {U'本', 2}, {U'b', 1}}};
+        line.putRun(3, run.data(), int(run.size()), colours(1, 2));
+        return line;
+    });
+    QTest::newRow("a run over combining marks, beyond the text") << LineMaker([] {
+        ScreenLine line(20);
+        put(line, 2, U"e\u0301");
+        put(line, 4, U"o\u0308");
+        const std::array<ScreenLine::RunCharacter, 3> run{{{U'w', 1}, {U'x', 1}, {U'y', 1}}};
+        line.putRun(3, run.data(), 3, colours(1, 2));
+        line.putRun(15, run.data(), 3, {});
+        return line;
+    });
+}
+
+void TestScrollbackLine::editedLinesComeBackWhole()
+{
+    QFETCH(LineMaker, make);
+    const ScreenLine line = make();
+    ScreenLine unpacked = ScrollbackLine(line).unpacked();
+    unpacked.resize(line.size());
+    unpacked.setWrapped(line.isWrapped());
+    QCOMPARE(cellsOf(unpacked), cellsOf(line));
 }
 
 VEL_TEST_MAIN_CORE(TestScrollbackLine)

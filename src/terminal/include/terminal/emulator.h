@@ -149,6 +149,12 @@ private:
     void applyPenExtras();
     void watchSelection();
     void endFeed();
+    enum class WidthWait
+    {
+        No,
+        Yes,
+    };
+    void takeWidths(WidthWait wait);
 
     Screen m_screen;
     SequenceScanner m_scanner;
@@ -178,6 +184,8 @@ private:
     bool m_focusReporting = false;
     bool m_focused = false;
     bool m_changed = false;
+    bool m_plainTextWanted = true;
+    bool m_widthsTaken = false;
     // Last: the parser reports to the members above while it is being built.
     std::unique_ptr<VtermAdapter> m_parser;
 };

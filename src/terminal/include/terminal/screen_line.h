@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -44,6 +45,16 @@ public:
     // it overwrites: the other half of a two-cell character is emptied.
     void put(int column, const char32_t *codes, int count, int width,
              const CellAttributes &attributes);
+    // A character of a run that putRun writes: its code point and its width (1 or 2).
+    struct RunCharacter
+    {
+        char32_t code;
+        int width;
+    };
+    // Writes characters without combining marks side by side from `column` on, all with
+    // the same attributes, as put would one after the other; they must fit in the line.
+    void putRun(int column, const RunCharacter *characters, int count,
+                const CellAttributes &attributes);
     // Empties the columns [first, last). Emptying the last column ends a wrap.
     void erase(int first, int last, const CellAttributes &blank);
     // The right half of a two-cell character whose left half was written before.
@@ -63,13 +74,22 @@ public:
 private:
     void putMending(int column, const char32_t *codes, int count, int width,
                     const CellAttributes &attributes);
+    // Before the columns [first, end) are written: the other half of a two-cell
+    // character at either edge is emptied and the marks of the cells are cleared.
+    void prepareOverwrite(int first, int end);
     void clearMarks(int column);
     void emptyCell(int column, const CellAttributes &blank);
     std::u32string marks(int column) const;
     void setMarks(int column, std::u32string marks);
 
+    // Takes note that the cells before `end` may hold more than a blank.
+    void reach(int end) { m_extent = std::max(m_extent, end); }
+
     std::vector<Cell> m_cells;
     std::vector<std::pair<int, std::u32string>> m_marks;
+    // The cells from here on were never written or were emptied with no colour: most of
+    // a line is, and a line that scrolls away is packed and emptied only as far as this.
+    int m_extent = 0;
     bool m_wrapped = false;
 };
 
@@ -85,6 +105,7 @@ Q_ALWAYS_INLINE void ScreenLine::put(int column, const char32_t *codes, int coun
         if (width <= 1 && column < columns && cells[column].width == 1 &&
             (column + 1 == columns || !cells[column + 1].isContinuation())) {
             cells[column] = Cell{codes[0], 1, false, attributes};
+            reach(column + 1);
             return;
         }
         if (width == 2 && column + 2 <= columns && cells[column].width == 1 &&
@@ -92,6 +113,7 @@ Q_ALWAYS_INLINE void ScreenLine::put(int column, const char32_t *codes, int coun
             (column + 2 == columns || !cells[column + 2].isContinuation())) {
             cells[column] = Cell{codes[0], 2, false, attributes};
             cells[column + 1] = Cell{Cell::continuation, 0, false, attributes};
+            reach(column + 2);
             return;
         }
     }

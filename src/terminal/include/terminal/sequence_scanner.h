@@ -117,6 +117,7 @@ public:
     // goes on across the colour changes between words (SGR sequences that change nothing
     // but the library's pen). Null (the default) passes every byte through.
     void setPlainWidths(const std::uint8_t *widths) { m_plainWidths = widths; }
+    const std::uint8_t *plainWidths() const { return m_plainWidths; }
     // The stand-ins the library is given: a wide and a narrow character no program
     // prints.
     static constexpr char32_t wideStandIn = 0x3FFFD;
@@ -181,6 +182,7 @@ private:
     qsizetype continuedRunEnd(const unsigned char *bytes, qsizetype end, qsizetype size);
     qsizetype inertSgrEnd(const unsigned char *bytes, qsizetype at, qsizetype size);
     qsizetype otherText(Cursor &cursor, qsizetype position, qsizetype end);
+    void noteMalformedText(const Cursor &cursor, qsizetype position, qsizetype end);
     void offerPlainRun(Cursor &cursor, qsizetype position, qsizetype end);
     static qsizetype offerEnd(const unsigned char *bytes, qsizetype position, qsizetype runEnd,
                               qsizetype end);
