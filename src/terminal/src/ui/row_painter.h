@@ -64,7 +64,8 @@ struct SelectedColumns
     bool contains(int column) const { return column >= first && column <= last; }
 };
 
-// Paints one row of cells: backgrounds, then characters in runs of equal attributes
+// Paints one row of cells, every one of them from the first column to `columns`, so that
+// nothing needs clearing first: backgrounds, then characters in runs of equal attributes
 // (box drawing, blocks and scan lines as shapes that fill their cells), then underlines
 // and strike-through lines.
 void paintRow(QPainter &painter, const ScreenLine &line, int columns, qreal top,

@@ -168,9 +168,9 @@ void TerminalWidget::paintEvent(QPaintEvent *event)
     QPainter painter(this);
     painter.setLayoutDirection(Qt::LeftToRight);
     const TerminalColors &colors = m_emulator.colors();
-    painter.fillRect(rect(), colors.background);
     painter.save();
     painter.translate(textMargin, textMargin);
+    fillAroundCells(painter, colors.background);
     const int offset = scrollOffset();
     const Screen &screen = m_emulator.screen();
     const qint64 topLine = screen.firstRowNumber() - offset;
@@ -201,6 +201,26 @@ void TerminalWidget::paintEvent(QPaintEvent *event)
     painter.restore();
     if (!composing)
         paintCursor(painter);
+}
+
+void TerminalWidget::fillAroundCells(QPainter &painter, const QColor &background) const
+{
+    // Rows paint every one of their cells, backgrounds included: clearing the cells
+    // first would fill the whole view twice a frame. Only the margins and what the grid
+    // leaves free are filled here, with the edges the rows use.
+    const qreal cellsRight = m_emulator.columns() * m_metrics->cellWidth;
+    const qreal cellsBottom = m_emulator.rows() * m_metrics->cellHeight;
+    // The painter stands at the first cell: the widget runs from -textMargin to these.
+    const qreal right = width() - textMargin;
+    const qreal bottom = height() - textMargin;
+    const auto fill = [&](qreal left, qreal top, qreal toRight, qreal toBottom) {
+        if (toRight > left && toBottom > top)
+            painter.fillRect(QRectF(left, top, toRight - left, toBottom - top), background);
+    };
+    fill(-textMargin, -textMargin, right, 0);
+    fill(-textMargin, 0, 0, bottom);
+    fill(cellsRight, 0, right, bottom);
+    fill(0, cellsBottom, std::min(cellsRight, right), bottom);
 }
 
 CompositionLayout TerminalWidget::compositionLayout() const
