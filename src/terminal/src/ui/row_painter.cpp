@@ -176,6 +176,13 @@ const GlyphCache::Glyph *GlyphCache::find(const QFont &font, int style, char32_t
     return found->has_value() ? &**found : nullptr;
 }
 
+void loadFallbackFonts(const CellMetrics &metrics)
+{
+    // A common ideograph: fonts that lack it lack most wide characters, and the fallback
+    // that has it serves the kana and other ideographs as well.
+    metrics.glyphs->find(metrics.regular, 0, U'\u65E5');
+}
+
 int CellMetrics::styleOf(const CellAttributes &attributes)
 {
     return (attributes.has(CellStyle::Bold) ? 1 : 0) + (attributes.has(CellStyle::Italic) ? 2 : 0);

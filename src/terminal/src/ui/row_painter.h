@@ -56,6 +56,12 @@ struct CellMetrics
     static int styleOf(const CellAttributes &attributes);
 };
 
+// Looks up a wide character, so that the fonts that fall back for characters the cell's
+// font lacks are found and loaded now rather than by the first frame that shows one:
+// finding them takes the toolkit several milliseconds, which would hold up painting
+// output that arrives at speed.
+void loadFallbackFonts(const CellMetrics &metrics);
+
 // Which columns of a row are selected: [first, last], or none when first > last.
 struct SelectedColumns
 {

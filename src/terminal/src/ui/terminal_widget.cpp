@@ -27,6 +27,9 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr auto blinkInterval = 500ms;
+// Fallback fonts are loaded this long after the view shows or changes its font: after
+// the shell's first prompt has usually been painted, before output usually arrives.
+constexpr auto fallbackFontDelay = 500ms;
 // A wheel notch scrolls three lines, as in common terminals.
 constexpr int linesPerNotch = 3;
 constexpr int angleUnitsPerNotch = 120;
@@ -59,6 +62,10 @@ TerminalWidget::TerminalWidget(Emulator &emulator, PtyBridge *bridge, QWidget *p
         m_blinkPhaseOn = !m_blinkPhaseOn;
         update(cursorRect().toAlignedRect());
     });
+    m_fallbackFontTimer.setSingleShot(true);
+    m_fallbackFontTimer.setInterval(fallbackFontDelay);
+    connect(&m_fallbackFontTimer, &QTimer::timeout, this,
+            [this] { loadFallbackFonts(*m_metrics); });
     m_repaintTimer.setSingleShot(true);
     m_repaintTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_repaintTimer, &QTimer::timeout, this, &TerminalWidget::repaintChanged);
@@ -72,6 +79,8 @@ TerminalWidget::~TerminalWidget() = default;
 void TerminalWidget::setTerminalFont(const QFont &font, qreal lineSpacing)
 {
     *m_metrics = CellMetrics::forFont(font, lineSpacing);
+    if (isVisible())
+        m_fallbackFontTimer.start();
     updateGeometry();
     fitScreenToSize();
     update();
@@ -287,6 +296,10 @@ void TerminalWidget::resizeEvent(QResizeEvent *event)
 void TerminalWidget::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    if (!m_shownOnce) {
+        m_shownOnce = true;
+        m_fallbackFontTimer.start();
+    }
     fitScreenToSize();
 }
 
