@@ -5,6 +5,7 @@
 // several runs; no pass or fail.
 
 #include "../support/bench_rounds.h"
+#include "core/notification_center.h"
 #include "platform/fake_sound.h"
 #include "platform/process_table.h"
 #include "platform/pseudo_terminal.h"
@@ -88,8 +89,10 @@ double paneToPrompt(const QString &folder,
     };
     services.processes = processes;
     Terminal::TerminalSessionStore store(services);
+    Core::NotificationCenter center;
     Terminal::Ui::TerminalPane::Services paneServices;
     paneServices.store = &store;
+    paneServices.center = &center;
     paneServices.sound = &sound;
     Terminal::Ui::TerminalPane pane(paneServices);
     pane.resize(600, 400);

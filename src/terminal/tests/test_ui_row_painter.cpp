@@ -107,6 +107,8 @@ private Q_SLOTS:
     void eachRunDrawsOnlyItsOwnGlyphs();
     void selectionColoursItsCellsOnly_data();
     void selectionColoursItsCellsOnly();
+    void everyCellGetsItsBackground_data();
+    void everyCellGetsItsBackground();
 };
 
 void TestUiRowPainter::narrowCharactersStayInTheirCells_data()
@@ -322,6 +324,69 @@ void TestUiRowPainter::selectionColoursItsCellsOnly()
             column >= first && column <= last ? colors.selection.rgb() : colors.background.rgb();
         QVERIFY2(image.pixel(column * cellWidth + 1, 1) == expected,
                  qPrintable(QStringLiteral("column %1").arg(column)));
+    }
+}
+
+void TestUiRowPainter::everyCellGetsItsBackground_data()
+{
+    // A cell each, apart by spaces: a letter or an empty cell (.), a wide character (W, which takes
+    // the next column too) or the right half of a wide character (>), then the palette entry of its
+    // background (- for the terminal's own).
+    QTest::addColumn<QString>("cellText");
+    QTest::newRow("empty cells") << QStringLiteral(".- .- .-");
+    QTest::newRow("runs of colours") << QStringLiteral("a1 a1 b2 .- c1");
+    QTest::newRow("wide characters") << QStringLiteral("W3 a1 W3 .-");
+    QTest::newRow("right half whose left half is gone") << QStringLiteral("a1 a1 >4 a1 .-");
+    QTest::newRow("right half in the first column") << QStringLiteral(">4 a1 >-");
+}
+
+// A row is painted over whatever was there before: every cell gets its own background,
+// also the right half of a wide character whose left half was overwritten, and the
+// cells after it stay where they are.
+void TestUiRowPainter::everyCellGetsItsBackground()
+{
+    QFETCH(QString, cellText);
+    const QStringList cells = cellText.split(u' ');
+    const CellMetrics metrics = wholePixelMetrics();
+    const TerminalColors colors = TerminalColors::defaults();
+    const char32_t wide = U'\u3042';
+    int columns = 0;
+    for (const QString &cell : cells)
+        columns += cell.front() == u'W' ? 2 : 1;
+    ScreenLine line(columns);
+    QList<QColor> expected;
+    int column = 0;
+    for (const QString &cell : cells) {
+        CellAttributes attributes;
+        QColor background = colors.background;
+        if (cell.back() != u'-') {
+            attributes.background = Color::indexed(cell.back().digitValue());
+            background = colors.palette[cell.back().digitValue()];
+        }
+        const char32_t code = cell.front() == u'W' ? wide : cell.front().unicode();
+        if (cell.front() == u'>')
+            line.setContinuation(column, attributes);
+        else if (cell.front() != u'.')
+            line.put(column, &code, 1, cell.front() == u'W' ? 2 : 1, attributes);
+        const int width = cell.front() == u'W' ? 2 : 1;
+        for (int i = 0; i < width; ++i)
+            expected.append(background);
+        column += width;
+    }
+    const QColor stale(1, 2, 3);
+    QImage image(columns * cellWidth, cellHeight, QImage::Format_RGB32);
+    image.fill(stale);
+    {
+        QPainter painter(&image);
+        paintRow(painter, line, columns, 0, metrics, colors, false, {});
+    }
+    for (int at = 0; at < columns; ++at)
+        QVERIFY2(image.pixelColor(at * cellWidth + 1, 1) == expected.at(at),
+                 qPrintable(QStringLiteral("column %1").arg(at)));
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            QVERIFY2(image.pixelColor(x, y) != stale,
+                     qPrintable(QStringLiteral("%1,%2").arg(x).arg(y)));
     }
 }
 

@@ -54,6 +54,8 @@ private Q_SLOTS:
     void cellsArePaintedInTheirColours();
     void rowsRunLeftToRightInsideTheMargin();
     void outputRepaintsOnlyTheRowsItChanged();
+    void everyPixelIsPaintedWithoutClearingFirst_data();
+    void everyPixelIsPaintedWithoutClearingFirst();
 };
 
 void TestUiTerminalWidget::sizeFollowsTheWidget()
@@ -280,6 +282,54 @@ void TestUiTerminalWidget::outputRepaintsOnlyTheRowsItChanged()
         QVERIFY2(rowPainted(row), qPrintable(QStringLiteral("row %1").arg(row)));
     for (const int row : {2, 4, 5})
         QVERIFY2(!rowPainted(row), qPrintable(QStringLiteral("row %1").arg(row)));
+}
+
+void TestUiTerminalWidget::everyPixelIsPaintedWithoutClearingFirst_data()
+{
+    QTest::addColumn<QByteArray>("output");
+    QTest::newRow("empty screen") << QByteArray();
+    QTest::newRow("colours and wide characters")
+        << QByteArray("\x1b[41mab\x1b[0m日本\r\n\x1b[44m  \x1b[0m");
+    QTest::newRow("wide character in the last two columns") << QByteArray("\x1b[1;39H\x1b[42m日");
+    QTest::newRow("reversed screen") << QByteArray("\x1b[?5hx");
+}
+
+// The view paints over what the window held before, without clearing it: every pixel is
+// painted, the cells, the margins and what the grid leaves free at the right and the
+// bottom, and all but the cells take the terminal's background.
+void TestUiTerminalWidget::everyPixelIsPaintedWithoutClearingFirst()
+{
+    QFETCH(QByteArray, output);
+    WidgetFixture fixture;
+    const QSizeF cell = fixture.widget.cellSize();
+    // Half a cell more each way: the grid stays as it is and leaves room beside it.
+    fixture.widget.resize(fixture.widget.size() +
+                          QSizeF(cell.width() / 2, cell.height() / 2).toSize());
+    QCOMPARE(fixture.emulator.columns(), 40);
+    QCOMPARE(fixture.emulator.rows(), 6);
+    fixture.terminal.pushOutput(output);
+    const QColor stale(1, 2, 3);
+    QImage image(fixture.widget.size(), QImage::Format_RGB32);
+    image.fill(stale);
+    fixture.widget.render(&image, QPoint(), QRegion(), QWidget::RenderFlags());
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            QVERIFY2(image.pixelColor(x, y) != stale,
+                     qPrintable(QStringLiteral("%1,%2").arg(x).arg(y)));
+    }
+    const QColor background = fixture.emulator.colors().background;
+    const int margin = Ui::TerminalWidget::textMargin;
+    const QPoint free(int(margin + 40 * cell.width()) + 2, int(margin + 6 * cell.height()) + 2);
+    const QList<QPoint> outside{{1, 1},
+                                {1, image.height() - 2},
+                                {image.width() - 2, 1},
+                                {image.width() - 2, image.height() - 2},
+                                {free.x(), margin + 2},
+                                {margin + 2, free.y()},
+                                free};
+    for (const QPoint &point : outside)
+        QVERIFY2(image.pixelColor(point) == background,
+                 qPrintable(QStringLiteral("%1,%2").arg(point.x()).arg(point.y())));
 }
 
 VEL_TEST_MAIN(TestUiTerminalWidget)

@@ -176,6 +176,13 @@ const GlyphCache::Glyph *GlyphCache::find(const QFont &font, int style, char32_t
     return found->has_value() ? &**found : nullptr;
 }
 
+void loadFallbackFonts(const CellMetrics &metrics)
+{
+    // A common ideograph: fonts that lack it lack most wide characters, and the fallback
+    // that has it serves the kana and other ideographs as well.
+    metrics.glyphs->find(metrics.regular, 0, U'\u65E5');
+}
+
 int CellMetrics::styleOf(const CellAttributes &attributes)
 {
     return (attributes.has(CellStyle::Bold) ? 1 : 0) + (attributes.has(CellStyle::Italic) ? 2 : 0);
@@ -213,9 +220,13 @@ void paintRow(QPainter &painter, const ScreenLine &line, int columns, qreal top,
     // attributes and the same selection has them too, so most cells need no colours of
     // their own.
     bool runSelected = false;
+    // The first column that no run has reached yet. The row paints every one of its cells,
+    // so the view need not clear them first: a right half whose left half is missing (cells
+    // copied from the middle of a wide character) is painted as a blank cell.
+    int covered = 0;
     for (int column = 0; column < columns; ++column) {
         const Cell &cell = line.cell(column);
-        if (cell.isContinuation())
+        if (cell.isContinuation() && column < covered)
             continue;
         const bool isSelected = selected.contains(column);
         const auto sameColors = [&] {
@@ -234,7 +245,8 @@ void paintRow(QPainter &painter, const ScreenLine &line, int columns, qreal top,
         }
         const int cells = cell.width == 2 ? 2 : 1;
         run.cells += cells;
-        if (cell.isEmpty())
+        covered = column + cells;
+        if (cell.isEmpty() || cell.isContinuation())
             continue;
         characters.push_back({column, cells, cell.code, cell.hasMarks});
         run.blank = run.blank && cell.code == U' ' && !cell.hasMarks;

@@ -56,6 +56,12 @@ struct CellMetrics
     static int styleOf(const CellAttributes &attributes);
 };
 
+// Looks up a wide character, so that the fonts that fall back for characters the cell's
+// font lacks are found and loaded now rather than by the first frame that shows one:
+// finding them takes the toolkit several milliseconds, which would hold up painting
+// output that arrives at speed.
+void loadFallbackFonts(const CellMetrics &metrics);
+
 // Which columns of a row are selected: [first, last], or none when first > last.
 struct SelectedColumns
 {
@@ -64,7 +70,8 @@ struct SelectedColumns
     bool contains(int column) const { return column >= first && column <= last; }
 };
 
-// Paints one row of cells: backgrounds, then characters in runs of equal attributes
+// Paints one row of cells, every one of them from the first column to `columns`, so that
+// nothing needs clearing first: backgrounds, then characters in runs of equal attributes
 // (box drawing, blocks and scan lines as shapes that fill their cells), then underlines
 // and strike-through lines.
 void paintRow(QPainter &painter, const ScreenLine &line, int columns, qreal top,

@@ -27,6 +27,9 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr auto blinkInterval = 500ms;
+// Fallback fonts are loaded this long after the view shows or changes its font: after
+// the shell's first prompt has usually been painted, before output usually arrives.
+constexpr auto fallbackFontDelay = 500ms;
 // A wheel notch scrolls three lines, as in common terminals.
 constexpr int linesPerNotch = 3;
 constexpr int angleUnitsPerNotch = 120;
@@ -59,6 +62,10 @@ TerminalWidget::TerminalWidget(Emulator &emulator, PtyBridge *bridge, QWidget *p
         m_blinkPhaseOn = !m_blinkPhaseOn;
         update(cursorRect().toAlignedRect());
     });
+    m_fallbackFontTimer.setSingleShot(true);
+    m_fallbackFontTimer.setInterval(fallbackFontDelay);
+    connect(&m_fallbackFontTimer, &QTimer::timeout, this,
+            [this] { loadFallbackFonts(*m_metrics); });
     m_repaintTimer.setSingleShot(true);
     m_repaintTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_repaintTimer, &QTimer::timeout, this, &TerminalWidget::repaintChanged);
@@ -72,6 +79,8 @@ TerminalWidget::~TerminalWidget() = default;
 void TerminalWidget::setTerminalFont(const QFont &font, qreal lineSpacing)
 {
     *m_metrics = CellMetrics::forFont(font, lineSpacing);
+    if (isVisible())
+        m_fallbackFontTimer.start();
     updateGeometry();
     fitScreenToSize();
     update();
@@ -168,9 +177,9 @@ void TerminalWidget::paintEvent(QPaintEvent *event)
     QPainter painter(this);
     painter.setLayoutDirection(Qt::LeftToRight);
     const TerminalColors &colors = m_emulator.colors();
-    painter.fillRect(rect(), colors.background);
     painter.save();
     painter.translate(textMargin, textMargin);
+    fillAroundCells(painter, colors.background);
     const int offset = scrollOffset();
     const Screen &screen = m_emulator.screen();
     const qint64 topLine = screen.firstRowNumber() - offset;
@@ -201,6 +210,26 @@ void TerminalWidget::paintEvent(QPaintEvent *event)
     painter.restore();
     if (!composing)
         paintCursor(painter);
+}
+
+void TerminalWidget::fillAroundCells(QPainter &painter, const QColor &background) const
+{
+    // Rows paint every one of their cells, backgrounds included: clearing the cells
+    // first would fill the whole view twice a frame. Only the margins and what the grid
+    // leaves free are filled here, with the edges the rows use.
+    const qreal cellsRight = m_emulator.columns() * m_metrics->cellWidth;
+    const qreal cellsBottom = m_emulator.rows() * m_metrics->cellHeight;
+    // The painter stands at the first cell: the widget runs from -textMargin to these.
+    const qreal right = width() - textMargin;
+    const qreal bottom = height() - textMargin;
+    const auto fill = [&](qreal left, qreal top, qreal toRight, qreal toBottom) {
+        if (toRight > left && toBottom > top)
+            painter.fillRect(QRectF(left, top, toRight - left, toBottom - top), background);
+    };
+    fill(-textMargin, -textMargin, right, 0);
+    fill(-textMargin, 0, 0, bottom);
+    fill(cellsRight, 0, right, bottom);
+    fill(0, cellsBottom, std::min(cellsRight, right), bottom);
 }
 
 CompositionLayout TerminalWidget::compositionLayout() const
@@ -267,6 +296,10 @@ void TerminalWidget::resizeEvent(QResizeEvent *event)
 void TerminalWidget::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    if (!m_shownOnce) {
+        m_shownOnce = true;
+        m_fallbackFontTimer.start();
+    }
     fitScreenToSize();
 }
 

@@ -93,6 +93,7 @@ private:
     LinePosition positionAt(const QPointF &point) const;
     QRectF cursorRect() const;
     void paintCursor(QPainter &painter);
+    void fillAroundCells(QPainter &painter, const QColor &background) const;
     void restartBlinking();
 
     Emulator &m_emulator;
@@ -104,6 +105,9 @@ private:
     // Waits out the rest of a frame before the rows changed meanwhile are painted.
     QTimer m_repaintTimer;
     QRegion m_changedRegion;
+    // Loads the fonts that wide characters fall back to while the view is idle.
+    QTimer m_fallbackFontTimer;
+    bool m_shownOnce = false;
     bool m_blinking = false;
     bool m_blinkPhaseOn = true;
     bool m_selecting = false;
