@@ -4,7 +4,6 @@
 #include <array>
 #include <charconv>
 #include <string_view>
-#include <tuple>
 
 namespace Terminal {
 namespace {
@@ -75,38 +74,35 @@ int readColour(const Parameters &parameters, int index, Color &colour)
     return 0;
 }
 
+// The styles a single code turns on and another turns off, for reading a sequence and
+// for writing one.
+struct StyleCodes
+{
+    CellStyle style;
+    int on;
+    int off;
+};
+constexpr std::array<StyleCodes, 5> styleCodes{{{CellStyle::Bold, 1, 22},
+                                                {CellStyle::Italic, 3, 23},
+                                                {CellStyle::Blink, 5, 25},
+                                                {CellStyle::Reverse, 7, 27},
+                                                {CellStyle::Strike, 9, 29}}};
+
 // Turns a style on or off for the codes that do; false for any other code.
 bool applyStyle(int code, CellAttributes &pen)
 {
-    switch (code) {
-    case 1:
-    case 22:
-        pen.set(CellStyle::Bold, code == 1);
-        return true;
-    case 3:
-    case 23:
-        pen.set(CellStyle::Italic, code == 3);
-        return true;
-    case 4:
-    case 24:
+    if (code == 4 || code == 24) {
         pen.styles = static_cast<std::uint16_t>(pen.styles & ~underlineStyles);
         pen.set(CellStyle::Underline, code == 4);
         return true;
-    case 5:
-    case 25:
-        pen.set(CellStyle::Blink, code == 5);
-        return true;
-    case 7:
-    case 27:
-        pen.set(CellStyle::Reverse, code == 7);
-        return true;
-    case 9:
-    case 29:
-        pen.set(CellStyle::Strike, code == 9);
-        return true;
-    default:
-        return false;
     }
+    for (const StyleCodes &codes : styleCodes) {
+        if (code == codes.on || code == codes.off) {
+            pen.set(codes.style, code == codes.on);
+            return true;
+        }
+    }
+    return false;
 }
 
 // Sets a colour for the codes of one number; false for any other code.
@@ -150,21 +146,17 @@ public:
     }
     void addColour(Color colour, bool foreground)
     {
-        const char *const kind = foreground ? "3" : "4";
         if (colour.isDefault()) {
-            add(foreground ? "39" : "49");
+            addNumber(foreground ? 39 : 49);
         } else if (colour.kind() == Color::Kind::Rgb) {
             add(foreground ? "38;2" : "48;2");
             addNumber(colour.red());
             addNumber(colour.green());
             addNumber(colour.blue());
         } else if (colour.index() < 8) {
-            *m_at++ = *kind;
-            addNumber(colour.index());
+            addNumber((foreground ? 30 : 40) + colour.index());
         } else if (colour.index() < 16) {
-            add(foreground ? "9" : "10");
-            --m_at;
-            addNumber(colour.index() - 8);
+            addNumber((foreground ? 90 : 100) + colour.index() - 8);
         } else {
             add(foreground ? "38;5" : "48;5");
             addNumber(colour.index());
@@ -228,12 +220,9 @@ QByteArrayView PenChanges::take(const CellAttributes &start, const CellAttribute
     PartWriter parts(m_sequence.data() + 2);
     if (m_reset)
         parts.add("0");
-    for (const auto &[style, on, off] :
-         {std::tuple{CellStyle::Bold, "1", "22"}, std::tuple{CellStyle::Italic, "3", "23"},
-          std::tuple{CellStyle::Blink, "5", "25"}, std::tuple{CellStyle::Reverse, "7", "27"},
-          std::tuple{CellStyle::Strike, "9", "29"}}) {
-        if (from.has(style) != end.has(style))
-            parts.add(end.has(style) ? on : off);
+    for (const StyleCodes &codes : styleCodes) {
+        if (from.has(codes.style) != end.has(codes.style))
+            parts.addNumber(end.has(codes.style) ? codes.on : codes.off);
     }
     if ((from.styles & underlineStyles) != (end.styles & underlineStyles))
         parts.addUnderline(end);
