@@ -75,11 +75,20 @@ QByteArrayView lineDrawingFix(char byte)
 // style and the character protection. The library ignores the request without a setting.
 bool isUnknownStatusRequest(QByteArrayView string)
 {
-    static constexpr QByteArrayView prefix("\x1bP$q");
-    if (!string.startsWith(prefix) || string.size() == prefix.size())
+    if (!string.startsWith("\x1bP"))
+        return false;
+    // Read as the library reads it: the control characters in a string are carried out
+    // and left out of it, and it passes over deletes.
+    QByteArray request;
+    for (const char byte : string.sliced(2)) {
+        if (static_cast<unsigned char>(byte) >= 0x20 && byte != '\x7f')
+            request.append(byte);
+    }
+    static constexpr QByteArrayView prefix("$q");
+    if (!request.startsWith(prefix) || request.size() == prefix.size())
         return false;
     static constexpr std::array<QByteArrayView, 5> known{"m", "r", "s", " q", "\"q"};
-    return std::find(known.begin(), known.end(), string.sliced(prefix.size())) == known.end();
+    return std::find(known.begin(), known.end(), request.sliced(prefix.size())) == known.end();
 }
 
 // The code of a whole UTF-8 sequence of `length` bytes (its continuations checked), or
@@ -565,6 +574,20 @@ void SequenceScanner::holdIncompleteText(Cursor &cursor)
 
 void SequenceScanner::escapeByte(Cursor &cursor, unsigned char byte)
 {
+    // The library passes over a byte past ASCII, and carries out a control character,
+    // inside the sequence, and reads the next byte as the sequence's final one, where the
+    // scanner would read it as text: a "P" there would start a string behind the scanner's
+    // back (a status request read that way ends the whole application). The sequence is
+    // cancelled there instead; the control still acts.
+    if (byte >= 0x7f) {
+        cancelEscape(cursor, CancelledByte::Dropped);
+        return;
+    }
+    if (byte < 0x20 && byte != esc && !isStringAbort(byte)) {
+        cancelEscape(cursor, CancelledByte::Kept);
+        noteControl(byte);
+        return;
+    }
     const bool escapeWasHeld = !m_held.isEmpty();
     if (byte == ']' || byte == 'P') {
         if (!escapeWasHeld) {
@@ -649,15 +672,11 @@ void SequenceScanner::escapeIntermediateByte(Cursor &cursor, unsigned char byte)
 {
     if (byte == esc) {
         m_state = State::Escape;
-    } else if (byte == '[' || byte == ']' || byte == 'P') {
+    } else if (byte == '[' || byte == ']' || byte == 'P' || byte >= 0x7f) {
         // Other terminals ignore such a sequence. The library starts a control sequence
-        // or a string here, as if the intermediates were not there, behind the scanner's
-        // back, and a status request read that way ends the whole application: it is
-        // cancelled before its final byte, which goes nowhere.
-        cursor.flush(cursor.next);
-        cursor.sink.passThrough("\x18");
-        cursor.run = cursor.next + 1;
-        m_state = State::Ground;
+        // or a string here, as if the intermediates were not there, or passes over a byte
+        // past ASCII and reads the next as the final one, behind the scanner's back.
+        cancelEscape(cursor, CancelledByte::Dropped);
     } else if (byte >= 0x30 || isStringAbort(byte)) {
         m_state = State::Ground;
         const auto set = std::find(designators.begin(), designators.end(), m_escapeIntermediate);
@@ -675,6 +694,18 @@ void SequenceScanner::escapeIntermediateByte(Cursor &cursor, unsigned char byte)
         // The library carries out a control character inside the sequence.
         noteControl(byte);
     }
+}
+
+// Cancels the escape sequence under way in the library before the byte at hand, which
+// goes nowhere or on as a control: both then read what follows as text.
+void SequenceScanner::cancelEscape(Cursor &cursor, CancelledByte byte)
+{
+    cursor.flush(cursor.next);
+    cursor.sink.passThrough("\x18");
+    cursor.run = byte == CancelledByte::Kept ? cursor.next : cursor.next + 1;
+    // An escape held from the last write never reached the library.
+    m_held.clear();
+    m_state = State::Ground;
 }
 
 void SequenceScanner::restoreCursor(Cursor &cursor)
@@ -869,9 +900,12 @@ void SequenceScanner::stringEscapeByte(Cursor &cursor, unsigned char byte)
         m_state = State::Ground;
         return;
     }
-    // Another escape sequence cuts the string off; the parser drops it the same way.
+    // Another escape sequence cuts the string off; the parser drops it the same way. Its
+    // escape is held here and may never reach the parser (when the string it starts is
+    // dropped whole): the parser is told at once that the string ended.
     m_held.chop(1);
     handOverString(cursor, 0, false);
+    cursor.sink.passThrough("\x18");
     m_held = QByteArray(1, static_cast<char>(esc));
     m_state = State::Escape;
     cursor.again = true;

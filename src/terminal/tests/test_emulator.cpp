@@ -1206,6 +1206,10 @@ void TestEmulator::statusRequestsAreAnsweredSafely_data()
     QTest::newRow("cancelled") << QByteArrayList{"\x1bP$q r\x18"} << QByteArray();
     QTest::newRow("cut off by another sequence")
         << QByteArrayList{"\x1bP$q r\x1b[1m"} << QByteArray();
+    QTest::newRow("cut off by an unknown request")
+        << QByteArrayList{"\x1bP$q\x1bP$q$\x07"} << unknown;
+    QTest::newRow("controls inside the request")
+        << QByteArrayList{QByteArrayLiteral("\x1bP\x00$q\x00\x10z\x07")} << unknown;
 }
 
 void TestEmulator::statusRequestsAreAnsweredSafely()
@@ -1228,6 +1232,16 @@ void TestEmulator::intermediatesBeforeAStringOrSequenceEndIt_data()
         << QByteArrayList{"\x1b#", "P$q:\x1b\\"} << QStringLiteral("$q:after");
     QTest::newRow("a control sequence") << QByteArrayList{"\x1b,[1m"} << QStringLiteral("1mafter");
     QTest::newRow("a title") << QByteArrayList{"\x1b ]2;x\x07"} << QStringLiteral("2;xafter");
+    // The library passes over a byte past ASCII inside an escape sequence; the sequence
+    // ends there instead, the byte going nowhere.
+    QTest::newRow("a byte past ASCII after the escape")
+        << QByteArrayList{"\x1b\xfcP$q:\x1b\\"} << QStringLiteral("P$q:after");
+    QTest::newRow("a byte past ASCII after an intermediate")
+        << QByteArrayList{"\x1b \xfcP$q:\x1b\\"} << QStringLiteral("P$q:after");
+    QTest::newRow("a byte past ASCII, split after the escape")
+        << QByteArrayList{"\x1b", "\x80[1m"} << QStringLiteral("[1mafter");
+    QTest::newRow("a delete after the escape")
+        << QByteArrayList{"\x1b\x7f]2;x\x07"} << QStringLiteral("]2;xafter");
 }
 
 // An escape sequence with an intermediate ends at its final byte, whatever that is: a

@@ -157,6 +157,12 @@ private:
     struct Cursor;
     void escapeByte(Cursor &cursor, unsigned char byte);
     void escapeIntermediateByte(Cursor &cursor, unsigned char byte);
+    enum class CancelledByte
+    {
+        Dropped,
+        Kept,
+    };
+    void cancelEscape(Cursor &cursor, CancelledByte byte);
     void csiByte(Cursor &cursor, unsigned char byte);
     // Reads the digits and separators of a control sequence up to the first other byte,
     // which is csiByte's.
