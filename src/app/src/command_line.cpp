@@ -7,6 +7,8 @@
 namespace App {
 namespace {
 
+using namespace Qt::StringLiterals;
+
 const QString programName = QStringLiteral("velmora");
 
 QString helpText()
@@ -33,12 +35,37 @@ CommandLineAnswer refusal(const QString &reason)
     return {QStringLiteral("%1: %2\nTry '%1 --help'.\n").arg(programName, reason), 2};
 }
 
+// How many arguments a toolkit option takes up, itself included; 0 when the toolkit does
+// not know it. These are the options the toolkit reads before it takes them out of the
+// command line: knowing them lets an unknown option be refused before the toolkit starts,
+// which without a display would otherwise abort instead of saying what was wrong.
+int toolkitOptionLength(QStringView argument)
+{
+    static const QStringList flags = {u"-reverse"_s, u"-widgetcount"_s, u"-nograb"_s, u"-dograb"_s,
+                                      u"-sync"_s};
+    static const QStringList withValue = {
+        u"-style"_s,         u"-stylesheet"_s, u"-platform"_s,        u"-platformpluginpath"_s,
+        u"-platformtheme"_s, u"-plugin"_s,     u"-qwindowgeometry"_s, u"-qwindowicon"_s,
+        u"-qwindowtitle"_s,  u"-session"_s,    u"-display"_s,         u"-geometry"_s,
+        u"-title"_s,         u"-name"_s,       u"-qmljsdebugger"_s,   u"-dialogs"_s,
+        u"-fontengine"_s};
+    // The toolkit reads "--platform" as "-platform".
+    const QStringView option = argument.startsWith(u"--") ? argument.mid(1) : argument;
+    if (flags.contains(option))
+        return 1;
+    if (withValue.contains(option))
+        return 2;
+    const qsizetype equals = option.indexOf(u'=');
+    if (equals > 0 && withValue.contains(option.left(equals)))
+        return 1;
+    return 0;
+}
+
 } // namespace
 
 std::optional<CommandLineAnswer> readCommandLine(const QStringList &arguments,
                                                  ToolkitOptions toolkitOptions)
 {
-    const bool refuseUnknown = toolkitOptions == ToolkitOptions::Removed;
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         const QString &argument = arguments.at(i);
         if (argument == u"--")
@@ -49,10 +76,6 @@ std::optional<CommandLineAnswer> readCommandLine(const QStringList &arguments,
             return CommandLineAnswer{
                 QStringLiteral("%1 %2\n").arg(programName, QStringLiteral(VELMORA_VERSION)), 0};
         if (argument == u"--lang") {
-            if (!refuseUnknown) {
-                ++i; // the code, whatever it looks like
-                continue;
-            }
             if (i + 1 >= arguments.size())
                 return refusal(QStringLiteral("option --lang needs a language code"));
             const QString code = arguments.at(++i);
@@ -60,7 +83,13 @@ std::optional<CommandLineAnswer> readCommandLine(const QStringList &arguments,
                 return refusal(QStringLiteral("no interface language '%1'").arg(code));
             continue;
         }
-        if (refuseUnknown && argument.startsWith(QLatin1Char('-')))
+        if (toolkitOptions == ToolkitOptions::Present) {
+            if (const int length = toolkitOptionLength(argument); length > 0) {
+                i += length - 1;
+                continue;
+            }
+        }
+        if (argument.startsWith(QLatin1Char('-')))
             return refusal(QStringLiteral("unknown option '%1'").arg(argument));
     }
     return std::nullopt;

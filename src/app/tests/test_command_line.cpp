@@ -45,7 +45,12 @@ void TestCommandLine::answer_data()
     QTest::newRow("the toolkit's options wait for the toolkit")
         << QStringList{u"velmora"_s, u"-platform"_s, u"offscreen"_s} << present << -1 << QString();
     QTest::newRow("a language code is not an option")
-        << QStringList{u"velmora"_s, u"--lang"_s, u"--version"_s} << present << -1 << QString();
+        << QStringList{u"velmora"_s, u"--lang"_s, u"--version"_s} << present << 2
+        << u"no interface language '--version'"_s;
+    QTest::newRow("the toolkit's options in every form wait for the toolkit")
+        << QStringList{u"velmora"_s,  u"--platform"_s, u"offscreen"_s, u"-style=fusion"_s,
+                       u"-reverse"_s, u"-display"_s,   u":1"_s,        u"/tmp"_s}
+        << present << -1 << QString();
     QTest::newRow("after -- help is a location")
         << QStringList{u"velmora"_s, u"--"_s, u"--help"_s} << present << -1 << QString();
     QTest::newRow("after -- a dash begins a location")
@@ -59,6 +64,19 @@ void TestCommandLine::answer_data()
         << QStringList{u"velmora"_s, u"--lang"_s} << removed << 2 << u"--lang needs"_s;
     QTest::newRow("unknown language") << QStringList{u"velmora"_s, u"--lang"_s, u"xx"_s} << removed
                                       << 2 << u"no interface language 'xx'"_s;
+    // Before the toolkit starts, so that no display is needed to be told.
+    QTest::newRow("unknown option before the toolkit")
+        << QStringList{u"velmora"_s, u"--bogus"_s} << present << 2 << u"unknown option '--bogus'"_s;
+    QTest::newRow("single dash before the toolkit")
+        << QStringList{u"velmora"_s, u"-x"_s} << present << 2 << u"unknown option '-x'"_s;
+    QTest::newRow("a toolkit option's value is not skipped for ours")
+        << QStringList{u"velmora"_s, u"-reverse"_s, u"-x"_s} << present << 2
+        << u"unknown option '-x'"_s;
+    QTest::newRow("language without a code before the toolkit")
+        << QStringList{u"velmora"_s, u"--lang"_s} << present << 2 << u"--lang needs"_s;
+    QTest::newRow("unknown language before the toolkit")
+        << QStringList{u"velmora"_s, u"--lang"_s, u"xx"_s} << present << 2
+        << u"no interface language 'xx'"_s;
 }
 
 void TestCommandLine::answer()

@@ -17,8 +17,9 @@ struct CommandLineAnswer
 };
 
 // Whether the toolkit's own options (-platform, -style, ...) are still on the command
-// line: before the toolkit has taken them out, an option this program does not know may
-// be one of them, so only the help and the version are answered.
+// line. Before the toolkit has taken them out, the options it is known to read are passed
+// over, so that anything else is refused before the toolkit starts: without a display
+// the toolkit would end the program before the refusal could be said.
 enum class ToolkitOptions
 {
     Present,
