@@ -4,6 +4,7 @@
 
 #include <QDeadlineTimer>
 #include <QProcess>
+#include <QStandardPaths>
 
 #include <algorithm>
 #include <cerrno>
@@ -50,10 +51,27 @@ Core::Result<QByteArray> runGitProcess(const QString &program, const QStringList
 
 } // namespace
 
+QString findGitProgram()
+{
+    QString path = qEnvironmentVariable("PATH");
+    // What the system's shells search when PATH is not set.
+    if (path.isEmpty())
+        path = QStringLiteral("/usr/local/bin:/usr/bin:/bin");
+    QStringList folders = path.split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    folders.removeIf([](const QString &folder) { return !folder.startsWith(QLatin1Char('/')); });
+    // With no folders the search would fall back to PATH, relative entries included.
+    if (folders.isEmpty())
+        return {};
+    return QStandardPaths::findExecutable(QStringLiteral("git"), folders);
+}
+
 GitRunner processGitRunner(GitTimeLimits limits, const QString &program)
 {
-    return [limits, program](const QStringList &arguments) {
-        return runGitProcess(program, arguments,
+    return [limits, program](const QStringList &arguments) -> Core::Result<QByteArray> {
+        const QString git = program.isEmpty() ? findGitProgram() : program;
+        if (git.isEmpty())
+            return Core::fail(QStringLiteral("git could not be started"), gitNotStarted);
+        return runGitProcess(git, arguments,
                              isAutomaticGitCall(arguments) ? limits.automatic : limits.action);
     };
 }

@@ -59,14 +59,14 @@ struct Repo
     bool git(const QStringList &arguments) const
     {
         QProcess process;
-        process.start(gitProgram, QStringList{QStringLiteral("-C"), top} + arguments);
+        process.start(findGitProgram(), QStringList{QStringLiteral("-C"), top} + arguments);
         return process.waitForFinished(30'000) && process.exitStatus() == QProcess::NormalExit &&
                process.exitCode() == 0;
     }
     QByteArray output(const QStringList &arguments) const
     {
         QProcess process;
-        process.start(gitProgram, QStringList{QStringLiteral("-C"), top} + arguments);
+        process.start(findGitProgram(), QStringList{QStringLiteral("-C"), top} + arguments);
         process.waitForFinished(30'000);
         return process.readAllStandardOutput().trimmed();
     }
@@ -115,7 +115,7 @@ class TestGitSafety : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        if (!QFileInfo::exists(gitProgram))
+        if (findGitProgram().isEmpty())
             QSKIP("git is not installed");
     }
 

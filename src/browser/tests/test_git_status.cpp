@@ -5,6 +5,7 @@
 
 #include "testsupport/test_main.h"
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <QTest>
@@ -333,9 +334,36 @@ private Q_SLOTS:
         QCOMPARE(fetchGitStatus(git.runner(), top), GitAnswer{});
     }
 
+    // Git installed outside /usr/bin (a folder of the user's, /usr/local/bin) is found on
+    // PATH; a relative PATH entry, which would name a folder of wherever the program runs,
+    // is never searched.
+    void gitIsFoundOnPath()
+    {
+        QTemporaryDir dir;
+        const QString git = dir.path() + QStringLiteral("/bin/git");
+        QVERIFY(QDir().mkpath(dir.path() + QStringLiteral("/bin")));
+        writeFile(git, "#!/bin/sh\necho from-path\n");
+        QVERIFY(QFile::setPermissions(git, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        const QByteArray savedPath = qgetenv("PATH");
+        const QString savedFolder = QDir::currentPath();
+        const auto restore = qScopeGuard([&] {
+            qputenv("PATH", savedPath);
+            QDir::setCurrent(savedFolder);
+        });
+        QDir::setCurrent(dir.path());
+        qputenv("PATH", "bin:" + QFile::encodeName(dir.path()) +
+                            "/none:" + QFile::encodeName(dir.path()) + "/bin");
+        QCOMPARE(findGitProgram(), git);
+        QCOMPARE(processGitRunner()({QStringLiteral("version")}).value(),
+                 QByteArray("from-path\n"));
+        qputenv("PATH", "bin:./bin");
+        QCOMPARE(findGitProgram(), QString());
+        QCOMPARE(processGitRunner()({QStringLiteral("version")}).error().code, gitNotStarted);
+    }
+
     void realRepository()
     {
-        if (!QFileInfo::exists(gitProgram))
+        if (findGitProgram().isEmpty())
             QSKIP("git is not installed");
         QTemporaryDir dir;
         const QString top = dir.path() + QStringLiteral("/repo ");

@@ -65,12 +65,15 @@ enum class GitCall
     Action
 };
 
-// Runs Git with these arguments (the program is gitProgram) and gives its standard
+// Runs Git with these arguments (the program is findGitProgram's) and gives its standard
 // output, or an error when it could not start, exited with a failure or ran past its
 // time limit.
 using GitRunner = std::function<Core::Result<QByteArray>(const QStringList &arguments)>;
 
-inline const QString gitProgram = QStringLiteral("/usr/bin/git");
+// The Git program the user's PATH names, or an empty text when none of its folders holds
+// one. Only absolute folders of PATH count: a relative one would find a program of
+// whatever folder the process runs in. Looks at the disk: call it off the main thread.
+QString findGitProgram();
 
 // The error code of a runner whose Git could not be started at all (it is not installed,
 // or not a program). No exit status is negative, so it never stands for Git's own answer.
@@ -141,7 +144,8 @@ bool looksInsideWorkingTree(const QString &folder);
 
 // The runner that starts `program` as a child process and waits for it within the
 // time limit of its kind of call; past it, the child and everything it started are
-// killed and the call fails.
-GitRunner processGitRunner(GitTimeLimits limits = {}, const QString &program = gitProgram);
+// killed and the call fails. Without a program, each call runs the Git found on PATH
+// at that moment, so that a Git installed while the program runs is found too.
+GitRunner processGitRunner(GitTimeLimits limits = {}, const QString &program = {});
 
 } // namespace Browser
