@@ -27,28 +27,33 @@ struct Piece
 
 using Template = std::vector<Piece>;
 
-// Group numbers past this name no group: ICU allows far fewer groups in one pattern.
-constexpr int noSuchGroup = 1 << 20;
-
-// The group number of the digits at `i`, all of them ("$12" is group 12 even when the
-// pattern has one group: "$1\2" writes group 1 and a "2"); none when no digit is there.
-std::optional<int> groupNumber(const QString &text, qsizetype &i)
+// The group number of the digits at `i`, read as the regular-expression engine reads a
+// template: the first digit always, each further one while the number it makes is a
+// group of the pattern ("$10" with one group is group 1 and a "0"); none when no digit
+// is there.
+std::optional<int> groupNumber(const QString &text, qsizetype &i, int groupCount)
 {
-    const auto isDigit = [&](qsizetype at) {
-        return at < text.size() && text[at] >= u'0' && text[at] <= u'9';
+    const auto digitAt = [&](qsizetype at) {
+        return at < text.size() && text[at] >= u'0' && text[at] <= u'9'
+                   ? std::optional<int>(text[at].unicode() - u'0')
+                   : std::nullopt;
     };
-    if (!isDigit(i))
+    const std::optional<int> first = digitAt(i);
+    if (!first)
         return std::nullopt;
-    int number = 0;
-    for (; isDigit(i); ++i)
-        number = std::min(number * 10 + (text[i].unicode() - u'0'), noSuchGroup);
+    int number = *first;
+    for (++i; const std::optional<int> digit = digitAt(i); ++i) {
+        if (number * 10 + *digit > groupCount)
+            break;
+        number = number * 10 + *digit;
+    }
     return number;
 }
 
 // Every template can be read: "$" before anything but a digit, and a "\" at the very
 // end, stand for themselves; a group the pattern lacks, like one that took no part in
 // the match, gives no text.
-Template parseTemplate(const QString &text)
+Template parseTemplate(const QString &text, int groupCount)
 {
     Template pieces{{}};
     for (qsizetype i = 0; i < text.size();) {
@@ -57,7 +62,7 @@ Template parseTemplate(const QString &text)
             const bool pair = text[i].isHighSurrogate() && i + 1 < text.size();
             pieces.back().literal += QStringView(text).mid(i, pair ? 2 : 1);
             i += pair ? 2 : 1;
-        } else if (const auto group = c == u'$' ? groupNumber(text, i) : std::nullopt) {
+        } else if (const auto group = c == u'$' ? groupNumber(text, i, groupCount) : std::nullopt) {
             pieces.push_back({{}, *group});
             pieces.push_back({});
         } else {
@@ -94,7 +99,7 @@ Rule compile(const QString &pattern, const QString &replacementTemplate)
         return rule;
     }
     rule.matcher->setTimeLimit(matchTimeLimit, status);
-    rule.pieces = parseTemplate(replacementTemplate);
+    rule.pieces = parseTemplate(replacementTemplate, rule.matcher->groupCount());
     return rule;
 }
 
@@ -138,9 +143,13 @@ std::optional<QStringList> regexNames(const QStringList &names, const QString &p
     renamed.reserve(names.size());
     for (const QString &name : names) {
         const NameParts parts = split(name);
+        // A name on which the engine gives up keeps its name; the pattern itself is fine,
+        // so the other names are still renamed.
         const std::optional<QString> stem = replaced(rule, parts.stem);
-        if (!stem)
-            return std::nullopt;
+        if (!stem) {
+            renamed.append(name);
+            continue;
+        }
         renamed.append(join(stem->isEmpty() ? parts.stem : *stem, parts.extension));
     }
     return renamed;

@@ -62,7 +62,10 @@ QString expand(const QList<uint> &replacement, icu::RegexMatcher &m, const QStri
         qint64 group = 0;
         while (c == U'$' && i + 1 + digits < replacement.size() &&
                replacement[i + 1 + digits] >= U'0' && replacement[i + 1 + digits] <= U'9') {
-            group = std::min<qint64>(group * 10 + (replacement[i + 1 + digits] - U'0'), 1 << 30);
+            const qint64 longer = group * 10 + (replacement[i + 1 + digits] - U'0');
+            if (digits > 0 && longer > m.groupCount())
+                break;
+            group = longer;
             ++digits;
         }
         if (digits == 0) {
@@ -148,6 +151,10 @@ private Q_SLOTS:
         QTest::newRow("trailing backslash") << QStringList{u"ab"_s, u"b.b"_s} << u"b"_s << u"1\\"_s;
         QTest::newRow("two digits with one group")
             << QStringList{u"a1.a"_s, u"b"_s} << u"(\\d)"_s << u"$12"_s;
+        QTest::newRow("ten with one group") << QStringList{u"abc.txt"_s} << u"(a)"_s << u"$10"_s;
+        QTest::newRow("ten with ten groups")
+            << QStringList{u"abcdefghijk"_s} << u"(a)(b)(c)(d)(e)(f)(g)(h)(i)(j)"_s << u"$10$11"_s;
+        QTest::newRow("leading zero") << QStringList{u"abc"_s} << u"(a)"_s << u"$01"_s;
 
         const QStringList patternPieces = {
             u"a"_s, u"b"_s, u"."_s,   u"("_s,    u")"_s,   u"|"_s,   u"*"_s,  u"+"_s, u"?"_s,
@@ -185,6 +192,61 @@ private Q_SLOTS:
             RegexReference::reference(names, pattern, replacement);
         QCOMPARE(model.canApply(), expected.canApply);
         QCOMPARE(model.previewNames(), expected.names);
+    }
+
+    // Where the engine itself takes a template (every "$" names a group of the pattern, no
+    // backslash), its own replacement is the answer: the digits after a "$" are read as
+    // far as they make a group of the pattern.
+    void groupDigitsAreReadAsTheEngineReadsThem_data()
+    {
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<QString>("replacement");
+        QTest::addColumn<QString>("stem");
+        QTest::addColumn<QString>("renamed");
+        QTest::newRow("one group, $10") << u"(a)"_s << u"$10"_s << u"abc"_s << u"a0bc"_s;
+        QTest::newRow("one group, $100") << u"(a)"_s << u"$100"_s << u"abc"_s << u"a00bc"_s;
+        QTest::newRow("one group, $01") << u"(a)"_s << u"$01"_s << u"abc"_s << u"abc"_s;
+        QTest::newRow("ten groups, $10") << u"(a)(b)(c)(d)(e)(f)(g)(h)(i)(j)"_s << u"<$10$11>"_s
+                                         << u"abcdefghijk"_s << u"<ja1>k"_s;
+        QTest::newRow("two groups, $21") << u"(a)(b)"_s << u"$21"_s << u"abc"_s << u"b1c"_s;
+    }
+    void groupDigitsAreReadAsTheEngineReadsThem()
+    {
+        QFETCH(QString, pattern);
+        QFETCH(QString, replacement);
+        QFETCH(QString, stem);
+        QFETCH(QString, renamed);
+        UParseError where{};
+        UErrorCode status = U_ZERO_ERROR;
+        const std::unique_ptr<icu::RegexPattern> compiled(
+            icu::RegexPattern::compile(RegexReference::toIcu(pattern), 0, where, status));
+        const icu::UnicodeString input = RegexReference::toIcu(stem);
+        const std::unique_ptr<icu::RegexMatcher> m(compiled->matcher(input, status));
+        const icu::UnicodeString byEngine =
+            m->replaceAll(RegexReference::toIcu(replacement), status);
+        QVERIFY(U_SUCCESS(status));
+        QCOMPARE(QString(reinterpret_cast<const QChar *>(byEngine.getBuffer()), byEngine.length()),
+                 renamed);
+
+        BatchRenameModel model({RegexReference::itemNamed(stem + u".txt"_s)});
+        model.setMode(BatchRenameMode::Regex);
+        model.setPattern(pattern);
+        model.setReplacementTemplate(replacement);
+        QCOMPARE(model.previewNames(), QStringList{renamed + u".txt"_s});
+    }
+
+    // A pattern that compiles but backtracks without end on one name leaves that name as
+    // it is and renames the others: "Change" follows whether the pattern compiles.
+    void backtrackingOnOneNameKeepsOnlyThatName()
+    {
+        const QString endless = QString(30, u'a') + u'b';
+        BatchRenameModel model({RegexReference::itemNamed(endless + u".txt"_s),
+                                RegexReference::itemNamed(u"aa.txt"_s)});
+        model.setMode(BatchRenameMode::Regex);
+        model.setPattern(u"(a+)+$"_s);
+        model.setReplacementTemplate(u"x"_s);
+        QVERIFY(model.canApply());
+        QCOMPARE(model.previewNames(), (QStringList{endless + u".txt"_s, u"x.txt"_s}));
     }
 };
 

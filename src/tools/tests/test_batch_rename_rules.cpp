@@ -116,7 +116,8 @@ private Q_SLOTS:
         QTest::newRow("whole match") << u"ab"_s << u"b"_s << u"[$0]"_s << u"a[b]"_s;
         QTest::newRow("escaped dollar") << u"ab"_s << u"b"_s << u"\\$1"_s << u"a$1"_s;
         QTest::newRow("escaped backslash") << u"ab"_s << u"b"_s << u"\\\\"_s << u"a\\"_s;
-        QTest::newRow("every digit names the group") << u"ab"_s << u"(a)"_s << u"$12"_s << u"b"_s;
+        QTest::newRow("digits past the groups are text")
+            << u"ab"_s << u"(a)"_s << u"$12"_s << u"a2b"_s;
         QTest::newRow("backslash ends a group number")
             << u"ab"_s << u"(a)"_s << u"$1\\2"_s << u"a2b"_s;
         QTest::newRow("two-digit group")
@@ -135,8 +136,9 @@ private Q_SLOTS:
         QTest::newRow("trailing backslash is text") << u"a"_s << u"a"_s << u"b\\"_s << u"b\\"_s;
         QTest::newRow("pattern does not compile") << u"a"_s << u"(a"_s << u"b"_s << QString();
         QTest::newRow("empty pattern") << u"a"_s << QString() << u"b"_s << QString();
-        QTest::newRow("endless backtracking")
-            << u"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaac"_s << u"(a+)+b"_s << u"x"_s << QString();
+        QTest::newRow("endless backtracking keeps the name")
+            << u"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaac"_s << u"(a+)+b"_s << u"x"_s
+            << u"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaac"_s;
     }
     void regularExpression()
     {

@@ -33,11 +33,13 @@ QStringList findReplaceNames(const QStringList &names, const QString &find, cons
 
 // Every match in each whole stem (as stored, not normalised) replaced by a replacement
 // template, the pattern in ICU syntax compiled without options. In the template "$0" is
-// the whole match and "$1", "$2", ... the groups (all the digits after the "$": "$12" is
-// group 12); a group the pattern lacks or that took no part in the match gives no text.
-// "\" takes the next character literally; a "$" before anything but a digit, and a "\"
-// at the very end, are text. None when the pattern is empty or does not compile, or when
-// a name makes the pattern backtrack without end.
+// the whole match and "$1", "$2", ... the groups, the digits read as the engine reads
+// them (the first always, each further one while the number is a group of the pattern:
+// with one group "$10" is group 1 and a "0"); a group the pattern lacks or that took no
+// part in the match gives no text. "\" takes the next character literally; a "$" before
+// anything but a digit, and a "\" at the very end, are text. A name on which the pattern
+// backtracks without end keeps its name. None when the pattern is empty or does not
+// compile.
 std::optional<QStringList> regexNames(const QStringList &names, const QString &pattern,
                                       const QString &replacementTemplate);
 
