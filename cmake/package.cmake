@@ -2,8 +2,9 @@
 # scripts/package): what cmake --install puts in place, with the dependencies that
 # dpkg-shlibdeps reads from the program, its modules and helpers, plus what they load
 # or run by name at run time, which no linked library shows.
-set(VELMORA_PACKAGE_MAINTAINER "Velmora developers <velmora@example.org>" CACHE STRING
-    "The Maintainer field of the Debian package")
+# Whoever builds the package names themselves as its maintainer ("Name <address>");
+# scripts/package asks for it, as no made-up address can answer for the package.
+set(VELMORA_PACKAGE_MAINTAINER "" CACHE STRING "The Maintainer field of the Debian package")
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME velmora)
