@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -119,6 +120,47 @@ std::optional<TranslationTable> loadTranslations(const QString &code, const QStr
             table.insert(key, translation);
     }
     return table;
+}
+
+QStringList translationsInEveryTable(const QString &key, const QStringList &codes)
+{
+    return translationsInEveryTable(key, codes, translationFolders());
+}
+
+QStringList translationsInEveryTable(const QString &key, const QStringList &codes,
+                                     const QStringList &folders)
+{
+    // Tables keep one entry a line, so the key's line is the entry; it is decoded as a
+    // JSON object of its own, and anything else found there (a counted text's forms, a
+    // line broken otherwise) gives nothing.
+    const QByteArray needle =
+        QJsonDocument(QJsonArray{key}).toJson(QJsonDocument::Compact).chopped(1).mid(1) + ':';
+    QStringList found;
+    for (const QString &code : codes) {
+        for (const QString &folder : folders) {
+            QFile file(folder + QLatin1Char('/') + code + QStringLiteral(".json"));
+            if (!file.open(QIODevice::ReadOnly))
+                continue;
+            const QByteArray table = file.readAll();
+            for (qsizetype at = table.indexOf(needle); at >= 0;
+                 at = table.indexOf(needle, at + 1)) {
+                const qsizetype begin = table.lastIndexOf('\n', at) + 1;
+                if (!table.sliced(begin, at - begin).trimmed().isEmpty())
+                    continue; // the key's text inside another entry
+                const qsizetype end = table.indexOf('\n', at);
+                QByteArray line = table.mid(at, end < 0 ? -1 : end - at).trimmed();
+                if (line.endsWith(','))
+                    line.chop(1);
+                const QJsonValue value =
+                    QJsonDocument::fromJson('{' + line + '}').object().value(key);
+                if (value.isString() && !value.toString().isEmpty())
+                    found.append(value.toString());
+                break;
+            }
+            break;
+        }
+    }
+    return found;
 }
 
 QString pluralFormKey(const QString &key, const QString &category)

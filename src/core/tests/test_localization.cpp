@@ -36,6 +36,7 @@ private Q_SLOTS:
     void choiceDecidesTheText_data();
     void choiceDecidesTheText();
     void firstReadableFolderWinsAndTablesAreNotMerged();
+    void oneKeyIsFoundInEveryTable();
     void canonicallyEquivalentKeysMatch();
     void rightToLeftWithoutTable();
     void storedChoiceIsReadAndWrittenOnlyWhenSet();
@@ -173,6 +174,26 @@ void TestLocalization::firstReadableFolderWinsAndTablesAreNotMerged()
     QCOMPARE(localizedText(openJa, openText), QStringLiteral("Ouvrir"));
     locale.apply(AppLanguage::Nl);
     QCOMPARE(localizedText(openJa, openText), openText);
+}
+
+// The default category's name is looked up in every table at the start without reading
+// the tables whole: only an entry of its own counts.
+void TestLocalization::oneKeyIsFoundInEveryTable()
+{
+    const QString key = QStringLiteral("group|General");
+    m_tree->file(QStringLiteral("bundle/de.json"),
+                 "{\n    \"General\": \"Allgemeines\",\n    \"group|General\": \"Allgemein\",\n}");
+    m_tree->file(QStringLiteral("cwd/de.json"), "{\n    \"group|General\": \"X\"\n}");
+    m_tree->file(QStringLiteral("cwd/ru.json"), "{\n    \"group|General\": \"Основные\"\n}");
+    // The key's text inside another entry's translation, and a counted text's forms.
+    m_tree->file(QStringLiteral("bundle/fr.json"),
+                 "{\n    \"Help\": \"see \\\"group|General\\\": here\"\n}");
+    m_tree->file(QStringLiteral("bundle/it.json"),
+                 "{\n    \"group|General\": {\"one\": \"a\", \"other\": \"b\"}\n}");
+    QCOMPARE(translationsInEveryTable(key, {QStringLiteral("de"), QStringLiteral("fr"),
+                                            QStringLiteral("it"), QStringLiteral("nl"),
+                                            QStringLiteral("ru")}),
+             (QStringList{QStringLiteral("Allgemein"), QStringLiteral("Основные")}));
 }
 
 void TestLocalization::canonicallyEquivalentKeysMatch()

@@ -1,8 +1,10 @@
 #include "sidebar/directory_store.h"
 
+#include "core/app_language.h"
 #include "core/background_pool.h"
 #include "core/canonical_text.h"
 #include "core/localized_text.h"
+#include "core/translation_tables.h"
 
 #include "platform/private_file.h"
 
@@ -11,6 +13,7 @@
 #include <QEvent>
 #include <QFileInfo>
 #include <QPointer>
+#include <QSet>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -27,6 +30,21 @@ using Directories = QList<RegisteredDirectory>;
 QString fallbackCategoryName()
 {
     return Core::localizedText(QStringLiteral("基本"), QStringLiteral("group|General"));
+}
+
+// The default category's name in every language of the interface: a category still so
+// named was made by the store in the language of some start, never renamed by the user.
+const QSet<QString> &defaultNamesOfEveryLanguage()
+{
+    static const QSet<QString> names = [] {
+        QStringList codes;
+        for (const Core::AppLanguage language : Core::allAppLanguages())
+            codes.append(Core::rawValue(language));
+        const QStringList found =
+            Core::translationsInEveryTable(QStringLiteral("group|General"), codes);
+        return QSet<QString>(found.cbegin(), found.cend());
+    }();
+    return names;
 }
 
 } // namespace
@@ -90,13 +108,13 @@ void DirectoryStore::followLanguage()
     Q_EMIT categoriesChanged();
 }
 
-// A category still named as the store names a new default one, in either of the two
-// built-in languages or in a language seen since the start, was never renamed by the
-// user; any other name is the user's and stays.
+// A category still named as the store names a new default one, in any language of the
+// interface or in a name seen since the start, was never renamed by the user; any other
+// name is the user's and stays.
 bool DirectoryStore::isDefaultCategoryName(const QString &name) const
 {
     return name == QStringLiteral("基本") || name == QStringLiteral("General") ||
-           m_defaultNamesSeen.contains(name);
+           m_defaultNamesSeen.contains(name) || defaultNamesOfEveryLanguage().contains(name);
 }
 
 bool DirectoryStore::hasDefaultCategoryToRename(const QString &name) const

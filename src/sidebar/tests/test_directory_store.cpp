@@ -244,21 +244,23 @@ void TestDirectoryStore::unwrittenGeneralFollowsTheLanguage()
     QCOMPARE(names(store), (QStringList{QStringLiteral("Mine"), QStringLiteral("Work")}));
 }
 
-// A default name written in either built-in language reads in the language of the start;
-// any other name is read as written.
+// A default name written in any language of the interface (a first start in German
+// wrote "Allgemein") reads in the language of the start; any other name is read as
+// written.
 void TestDirectoryStore::writtenDefaultNameReadsInTheLanguageOfTheStart()
 {
     TempTree tree;
     const QByteArray file = R"([
         {"id": "11111111-1111-1111-1111-111111111111", "name": "基本", "directories": []},
         {"id": "22222222-2222-2222-2222-222222222222", "name": "General", "directories": []},
-        {"id": "33333333-3333-3333-3333-333333333333", "name": "Allgemein", "directories": []}
+        {"id": "33333333-3333-3333-3333-333333333333", "name": "Allgemein", "directories": []},
+        {"id": "44444444-4444-4444-4444-444444444444", "name": "Work", "directories": []}
     ])";
     tree.file(fileName, file);
     DirectoryStore store(disk(), tree.path(QStringLiteral("base")),
                          [] { return QStringLiteral("General"); });
     QCOMPARE(names(store), (QStringList{QStringLiteral("General"), QStringLiteral("General"),
-                                        QStringLiteral("Allgemein")}));
+                                        QStringLiteral("General"), QStringLiteral("Work")}));
     // Reading writes nothing.
     QCOMPARE(tree.read(fileName), file);
 }

@@ -47,6 +47,13 @@ void setTranslationFolders(const QStringList &folders);
 std::optional<TranslationTable> loadTranslations(const QString &code);
 std::optional<TranslationTable> loadTranslations(const QString &code, const QStringList &folders);
 
+// The translation of `key` in each table of the languages `codes` that has one, each
+// table read from the first folder that holds it. Only the key's own line is decoded,
+// not the whole table, so that asking is quick enough for the start-up.
+QStringList translationsInEveryTable(const QString &key, const QStringList &codes);
+QStringList translationsInEveryTable(const QString &key, const QStringList &codes,
+                                     const QStringList &folders);
+
 // The number of entries of "_source.json" (every English text of the program), 0
 // without a readable file. Read once per process.
 int sourceEntryCount();
