@@ -154,9 +154,9 @@ set_property(SOURCE ${CMAKE_SOURCE_DIR}/src/app/src/command_line.cpp TARGET_DIRE
 # program that shows text finds them wherever it is started.
 file(GLOB vel_translation_tables CONFIGURE_DEPENDS
     ${CMAKE_SOURCE_DIR}/resources/localizations/*.json)
-# The glossary and the collected pairs of English and Japanese texts serve the checks
-# only; they are not tables the program reads.
-list(FILTER vel_translation_tables EXCLUDE REGEX "/_(glossary|pairs)\\.json$")
+# The glossary, its words' inflected forms and the collected pairs of English and
+# Japanese texts serve the checks only; they are not tables the program reads.
+list(FILTER vel_translation_tables EXCLUDE REGEX "/_(glossary|inflections|pairs)\\.json$")
 qt_add_resources(vel_core vel_localizations
     PREFIX /Localizations
     BASE ${CMAKE_SOURCE_DIR}/resources/localizations

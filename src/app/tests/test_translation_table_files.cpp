@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -108,10 +109,108 @@ bool usesEnglishTerm(QString value, const QString &term)
 }
 
 // Keys in which a glossary term has another meaning than the glossary's: "Expand" there
-// unfolds a list, it does not unpack an archive.
-bool termHasAnotherMeaning(const QString &key)
+// unfolds a list, it does not unpack an archive; the pointer, the focus or the terminal
+// moves, not an item; a copy of the program, not of a file; a tag is taken off an item,
+// a download or a pinned entry undone, a line of a change or a device gone.
+bool termHasAnotherMeaning(const QString &key, const QString &term)
 {
-    return key == u"Expand/Collapse Recent Files"_qs;
+    static const QHash<QString, QStringList> keys = {
+        {u"Expand"_qs, {u"Expand/Collapse Recent Files"_qs}},
+        {u"Move"_qs,
+         {u"Switch to Latin input when moving to the terminal"_qs,
+          u"Moves the file list to {0}, where the terminal is"_qs,
+          u"Move the terminal to the file list's folder ({0})"_qs,
+          u"Move focus to the pane under the pointer"_qs, u"Move Out of Parent"_qs}},
+        {u"Remove"_qs,
+         {u"Remove Tag"_qs, u"Remove Download (Keep in Cloud)"_qs, u"Remove from Pinned"_qs,
+          u"{0} added, {1} removed"_qs, u"Device Removed"_qs}},
+        {u"Copy"_qs, {u"{0} copy{1}"_qs}},
+        {u"Archive"_qs, {u"Archive.zip"_qs}}};
+    static const QHash<QString, QStringList> beginnings = {
+        {u"Move"_qs, {u"Moving the pointer between"_qs}}, {u"Copy"_qs, {u"This copy of {0}"_qs}}};
+    // Moving to the Trash has the Trash's own phrase in many languages ("mettre à la
+    // corbeille"), which the Trash's word checks.
+    static const QRegularExpression toTheTrash(u"\\bmov\\w*\\b[^.]*\\bto (the )?trash\\b"_qs,
+                                               QRegularExpression::CaseInsensitiveOption);
+    if (term == u"Move" && toTheTrash.match(key).hasMatch())
+        return true;
+    const QStringList starts = beginnings.value(term);
+    return keys.value(term).contains(key) ||
+           std::any_of(starts.cbegin(), starts.cend(),
+                       [&](const QString &start) { return key.startsWith(start); });
+}
+
+// The English forms of the terms whose word is checked inside sentences too: the file
+// operations and what they act on, where another word names another operation ("delete"
+// for "remove"). The other terms have too many everyday meanings ("open", "file") for a
+// test by words.
+const QHash<QString, QStringList> &inflectedTerms()
+{
+    static const QHash<QString, QStringList> terms = {
+        {u"Move"_qs, {u"move"_qs, u"moves"_qs, u"moved"_qs, u"moving"_qs}},
+        {u"Copy"_qs, {u"copy"_qs, u"copies"_qs, u"copied"_qs, u"copying"_qs}},
+        {u"Paste"_qs, {u"paste"_qs, u"pastes"_qs, u"pasted"_qs, u"pasting"_qs}},
+        {u"Delete"_qs, {u"delete"_qs, u"deletes"_qs, u"deleted"_qs, u"deleting"_qs}},
+        {u"Remove"_qs, {u"remove"_qs, u"removes"_qs, u"removed"_qs, u"removing"_qs}},
+        {u"Rename"_qs, {u"rename"_qs, u"renames"_qs, u"renamed"_qs, u"renaming"_qs}},
+        {u"Trash"_qs, {u"trash"_qs}},
+        {u"Folder"_qs, {u"folder"_qs, u"folders"_qs}},
+        {u"Archive"_qs, {u"archive"_qs, u"archives"_qs, u"archived"_qs}},
+        {u"Compress"_qs, {u"compress"_qs, u"compressed"_qs, u"compressing"_qs}},
+        {u"Expand"_qs, {u"expand"_qs, u"expanded"_qs, u"expanding"_qs}}};
+    return terms;
+}
+
+// Whether the key (without its context before a bar) holds the term in one of its
+// English forms, as a whole word.
+bool hasInflectedTerm(const QString &key, const QString &term)
+{
+    const QString text = key.section(u'|', -1);
+    const QStringList forms = inflectedTerms().value(term);
+    return std::any_of(forms.cbegin(), forms.cend(), [&](const QString &form) {
+        return QRegularExpression(u"\\b"_qs + form + u"\\b"_qs,
+                                  QRegularExpression::CaseInsensitiveOption)
+            .match(text)
+            .hasMatch();
+    });
+}
+
+// Whether a translation uses the glossary's word: its root (the word less its last three
+// letters, at least four kept; a word of ideographs or Hangul whole), or one of the
+// inflected forms the language's entry of _inflections.json gives for the term.
+bool usesGlossaryWord(const QString &value, const QString &word, const QJsonArray &inflected)
+{
+    const QString lower = value.toLower();
+    const QString root = word.toLower();
+    const bool ideographs =
+        std::any_of(root.cbegin(), root.cend(), [](QChar c) { return c.unicode() >= 0x2E80; });
+    if (lower.contains(ideographs || root.size() <= 4
+                           ? root
+                           : root.left(std::max<qsizetype>(4, root.size() - 3))))
+        return true;
+    return std::any_of(inflected.begin(), inflected.end(), [&](const QJsonValue &form) {
+        return lower.contains(form.toString().toLower());
+    });
+}
+
+// Where a sentence that holds a term uses another word for it than the glossary's, for
+// the terms of inflectedTerms.
+QStringList wordFaults(const QString &key, const QString &value, const QJsonObject &glossary,
+                       const QJsonObject &inflections)
+{
+    QStringList faults;
+    for (auto term = glossary.begin(); term != glossary.end(); ++term) {
+        const QString word = term.value().toString();
+        if (!inflectedTerms().contains(term.key()) ||
+            word.compare(term.key(), Qt::CaseInsensitive) == 0 ||
+            !hasInflectedTerm(key, term.key()) || termHasAnotherMeaning(key, term.key()))
+            continue;
+        if (!usesGlossaryWord(value, word, inflections.value(term.key()).toArray()))
+            faults.append(QStringLiteral("\"%1\" does not say the glossary's \"%2\" for \"%3\" "
+                                         "(or add its inflected form to _inflections.json)")
+                              .arg(value, word, term.key()));
+    }
+    return faults;
 }
 
 // What is wrong with one translation measured against the language's glossary (English
@@ -132,7 +231,7 @@ QStringList glossaryFaults(const QString &key, const QString &value, const QJson
             faults.append(QStringLiteral("\"%1\" is left in English although \"%2\" is \"%3\"")
                               .arg(key, term.key(), word));
         } else if (ownWord && !sharesRoot(word, term.key()) && hasTerm(key, term.key()) &&
-                   !termHasAnotherMeaning(key) && usesEnglishTerm(value, term.key())) {
+                   !termHasAnotherMeaning(key, term.key()) && usesEnglishTerm(value, term.key())) {
             faults.append(QStringLiteral("\"%1\" says \"%2\" where the glossary's word is \"%3\"")
                               .arg(key, term.key(), word));
         }
@@ -216,7 +315,8 @@ QStringList oneFormFaults(const QString &language, const QString &key, const QSt
 // text (an object of English forms in the source) is translated as an object with
 // exactly the language's forms.
 QStringList tableFaults(const QString &language, const QJsonObject &table,
-                        const QJsonObject &source, const QJsonObject &glossary = {})
+                        const QJsonObject &source, const QJsonObject &glossary = {},
+                        const QJsonObject &inflections = {})
 {
     const QStringList pluralForms = Core::PluralRules(language).categories();
     QStringList faults;
@@ -235,8 +335,10 @@ QStringList tableFaults(const QString &language, const QJsonObject &table,
         }
         if (!counted) {
             const QString value = it.value().toString();
-            const QStringList wrong = translationFaults(key, value);
-            faults.append(wrong.isEmpty() ? glossaryFaults(key, value, glossary) : wrong);
+            QStringList wrong = translationFaults(key, value);
+            if (wrong.isEmpty())
+                wrong = glossaryFaults(key, value, glossary);
+            faults.append(wrong.isEmpty() ? wordFaults(key, value, glossary, inflections) : wrong);
             faults.append(quoteFaults(language, key, value));
             continue;
         }
@@ -249,7 +351,10 @@ QStringList tableFaults(const QString &language, const QJsonObject &table,
             faults.append(QStringLiteral("\"%1\" has the forms %2 instead of %3")
                               .arg(key, given.join(u' '), wanted.join(u' ')));
         for (auto form = forms.begin(); form != forms.end(); ++form) {
-            faults.append(translationFaults(key, form.value().toString(), form.key()));
+            const QStringList wrong = translationFaults(key, form.value().toString(), form.key());
+            faults.append(wrong.isEmpty()
+                              ? wordFaults(key, form.value().toString(), glossary, inflections)
+                              : wrong);
             faults.append(quoteFaults(language, key, form.value().toString()));
         }
         if (forms.contains(u"one"_qs))
@@ -299,7 +404,7 @@ void TestTranslationTableFiles::faultsOfATable_data()
     QTest::newRow("good") << de << u"Copy {0} Items"_qs << u"\"{0} Elemente kopieren\""_qs
                           << QString();
     QTest::newRow("order of placeholders may change")
-        << de << u"Move {0} to {1}"_qs << u"\"{1} へ {0} を移動\""_qs << QString();
+        << de << u"Move {0} to {1}"_qs << u"\"Nach {1}: {0} verschieben\""_qs << QString();
     QTest::newRow("unknown key") << de << u"Nonexistent"_qs << u"\"x\""_qs << u"not a text"_qs;
     QTest::newRow("empty") << de << u"Copy"_qs << u"\"\""_qs << u"empty translation"_qs;
     QTest::newRow("blank") << de << u"Copy"_qs << u"\"  \""_qs << u"empty translation"_qs;
@@ -362,6 +467,22 @@ void TestTranslationTableFiles::faultsOfATable_data()
         << de << u"Copy"_qs << u"\"Duplizieren\""_qs << u"instead of the glossary"_qs;
     QTest::newRow("the English word of a term, inflected")
         << de << u"Close Tabs"_qs << u"\"Tabs schließen\""_qs << u"glossary's word"_qs;
+    QTest::newRow("another word for a term inside a sentence")
+        << de << u"Could not move “{0}”: {1}."_qs
+        << u"\"„{0}“ konnte nicht bewegt werden: {1}.\""_qs
+        << u"glossary's \"Verschieben\" for \"Move\""_qs;
+    QTest::newRow("the glossary's word inflected as the language's entry allows")
+        << de << u"Could not move “{0}”: {1}."_qs
+        << u"\"„{0}“ konnte nicht verschoben werden: {1}.\""_qs << QString();
+    QTest::newRow("a counted form with another word for a term")
+        << de << u"Could not move {0} items."_qs
+        << uR"({"one": "Nicht verschobene Objekte: {0}", "other": "Nicht bewegte Objekte: {0}"})"_qs
+        << u"glossary's \"Verschieben\""_qs;
+    QTest::newRow("a term in another meaning keeps its own word")
+        << de << u"Move focus to the pane under the pointer"_qs
+        << u"\"Fokus auf den Bereich unter dem Mauszeiger legen\""_qs << QString();
+    QTest::newRow("moving to the Trash is the Trash's phrase")
+        << de << u"Move to Trash"_qs << u"\"In den Papierkorb legen\""_qs << QString();
     QTest::newRow("the English word inside a token is no word")
         << de << u"Use {files}"_qs << u"\"{files} verwenden\""_qs << QString();
 
@@ -415,6 +536,12 @@ void TestTranslationTableFiles::faultsOfATable()
                              {u"Terminal"_qs, u""_qs},
                              {u"Trashcan"_qs, u""_qs},
                              {u"Open “{0}”"_qs, u""_qs},
+                             {u"Could not move “{0}”: {1}."_qs, u""_qs},
+                             {u"Could not move {0} items."_qs,
+                              QJsonObject{{u"one"_qs, u"Could not move {0} item."_qs},
+                                          {u"other"_qs, u"Could not move {0} items."_qs}}},
+                             {u"Move focus to the pane under the pointer"_qs, u""_qs},
+                             {u"Move to Trash"_qs, u""_qs},
                              {u"{0} items"_qs, QJsonObject{{u"one"_qs, u"{0} item"_qs},
                                                            {u"other"_qs, u"{0} items"_qs}}}};
     const QJsonDocument parsed = QJsonDocument::fromJson((u"{\"v\": "_qs + value + u'}').toUtf8());
@@ -424,8 +551,9 @@ void TestTranslationTableFiles::faultsOfATable()
                                {u"Tab"_qs, u"Reiter"_qs},
                                {u"Terminal"_qs, u"Terminal"_qs},
                                {u"Move"_qs, u"Verschieben"_qs}};
-    const QStringList faults =
-        tableFaults(language, QJsonObject{{key, parsed.object().value(u"v")}}, source, glossary);
+    const QJsonObject inflections{{u"Move"_qs, QJsonArray{u"verschob"_qs}}};
+    const QStringList faults = tableFaults(
+        language, QJsonObject{{key, parsed.object().value(u"v")}}, source, glossary, inflections);
     if (fault.isEmpty()) {
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
     } else {
@@ -448,6 +576,10 @@ void TestTranslationTableFiles::everyTableMatchesTheSourceTexts()
     QVERIFY2(glossaryFile.open(QIODevice::ReadOnly), "_glossary.json cannot be read");
     const QJsonObject glossaries = QJsonDocument::fromJson(glossaryFile.readAll()).object();
     QVERIFY2(!glossaries.isEmpty(), "_glossary.json is not an object of languages");
+
+    QFile inflectionsFile(folder.filePath(QStringLiteral("_inflections.json")));
+    QVERIFY2(inflectionsFile.open(QIODevice::ReadOnly), "_inflections.json cannot be read");
+    const QJsonObject inflections = QJsonDocument::fromJson(inflectionsFile.readAll()).object();
 
     QStringList faults;
     QStringList terms;
@@ -476,7 +608,8 @@ void TestTranslationTableFiles::everyTableMatchesTheSourceTexts()
         if (!glossaries.contains(code))
             faults.append(name + u": the glossary has no words for this language"_qs);
         const QJsonObject glossary = glossaries.value(code).toObject();
-        for (const QString &fault : tableFaults(code, table.entries, source.entries, glossary))
+        for (const QString &fault : tableFaults(code, table.entries, source.entries, glossary,
+                                                inflections.value(code).toObject()))
             faults.append(name + u": " + fault);
         qInfo("%s: %lld of %lld texts (%lld %%)", qPrintable(name), qlonglong(table.entries.size()),
               qlonglong(source.entries.size()),
