@@ -61,12 +61,14 @@ void TestQuitQuestion::aNameCannotFakeOrTurnLines()
                                                {u"/w/x\u202E"_s, u"top\u202E"_s},
                                                {u"/w/c"_s, u"npm\u2069\u202E"_s},
                                                {u"/w/שלום"_s, u"ls"_s},
-                                               {u"/w/d"_s, QString(20000, u'x')}},
+                                               {u"/w/d"_s, QString(20000, u'x')},
+                                               {u"/w/e\u200E"_s, u"vim\x1b\u200F[31mred\u061C"_s}},
                                               settings.defaults);
     QVERIFY(question);
     QCOMPARE(question->programs.split(u'\n'),
              (QStringList{u"vim htop in “b” in “a”"_s, u"top in “x”"_s, u"npm in “c”"_s,
-                          u"ls in “\u2068שלום\u2069”"_s, QString(79, u'x') + u"… in “d”"_s}));
+                          u"ls in “\u2068שלום\u2069”"_s, QString(79, u'x') + u"… in “d”"_s,
+                          u"vim[31mred in “e”"_s}));
 }
 
 VEL_TEST_MAIN_CORE(TestQuitQuestion)

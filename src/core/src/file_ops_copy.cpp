@@ -47,11 +47,15 @@ BatchOutcome<QString> FileOps::copyEach(
 {
     BatchOutcome<QString> outcome;
     PublishGroup group(m_fileSystem);
-    const CopyNamed named = [&outcome](ItemOutcome<QString> copy, const FileTree::CopiedEntry &) {
+    // A file that went from a folder while it was copied is a failure of its own.
+    const CopyNamed named = [&outcome](ItemOutcome<QString> copy,
+                                       const FileTree::CopiedEntry &copied) {
         if (auto *failure = std::get_if<ItemFailure>(&copy))
             addFailure(outcome, std::move(*failure));
         else
             outcome.done.append(std::get<QString>(std::move(copy)));
+        for (const QString &gone : copied.vanished)
+            addFailure(outcome, ItemFailure::of(gone, ENOENT));
     };
     forEachItem(items, progress, outcome, [&](const QString &item) {
         if (std::optional<ItemFailure> failure = copyOne(item, group, named))

@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <map>
 #include <optional>
@@ -41,6 +42,9 @@ struct CopiedEntry
     QByteArray name;
     Platform::EntryStatus status;
     std::vector<CopiedEntry> children;
+    // On the copy's own entry: the paths of the entries below it that were gone when
+    // the walk came to them (removed after their folder was listed), in walk order.
+    QStringList vanished;
 };
 
 // The bytes of the regular files a copy wrote.

@@ -63,6 +63,15 @@ bool controlsDirection(QChar c)
     return (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069);
 }
 
+// The marks that act as an invisible letter of one direction: left-to-right,
+// right-to-left and Arabic. Inside isolated text they still reorder what stands beside
+// them ("vim[31mred" read "vim31]mred").
+bool isDirectionMark(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u == 0x200E || u == 0x200F || u == 0x061C;
+}
+
 bool hidesName(QChar c)
 {
     const char16_t u = c.unicode();
@@ -173,7 +182,8 @@ QString singleLineText(const QString &text)
     for (const QChar c : text) {
         if (breaksLine(c))
             shown += u' ';
-        else if (!TerminalText::isControlCharacter(c) && !controlsDirection(c))
+        else if (!TerminalText::isControlCharacter(c) && !controlsDirection(c) &&
+                 !isDirectionMark(c))
             shown += c;
     }
     return shown;

@@ -28,14 +28,17 @@ CopyOutcome TreeCopier::copy(const Directory &from, const QByteArray &fromName, 
     m_path = PathCodec::encode(path);
     m_madeTop = false;
     m_failure = {};
+    m_vanished.clear();
     bool going = copyEntry(from, fromName, to, toName, known);
     while (going && !m_sources.isEmpty())
         going = copyNext();
     CopyOutcome outcome;
     outcome.failure = m_failure;
     outcome.createdTarget = m_madeTop;
-    if (going)
+    if (going) {
         outcome.copied = std::move(m_top.front());
+        outcome.copied.vanished = std::move(m_vanished);
+    }
     m_sources.clear();
     m_targets.clear();
     m_top.clear();
@@ -56,6 +59,20 @@ bool TreeCopier::fail(const Platform::Error &error)
 {
     m_failure = {error, here()};
     return false;
+}
+
+// A file removed from a folder while the folder is copied fails neither the folder nor the
+// entries after it: the copy holds what was there, and says what went.
+bool TreeCopier::failOrSkipVanished(const Platform::Error &error, const Directory &from,
+                                    const QByteArray &fromName)
+{
+    if (error.code != ENOENT || m_sources.isEmpty())
+        return fail(error);
+    const Result<EntryStatus> still = m_fileSystem.statusAt(from, fromName, Links::DontFollow);
+    if (still || still.error().code != ENOENT)
+        return fail(error);
+    m_vanished.append(here());
+    return true;
 }
 
 bool TreeCopier::failHere(int error)
@@ -86,13 +103,13 @@ bool TreeCopier::copyEntry(const Directory &from, const QByteArray &fromName, co
     } else {
         const Result<EntryStatus> read = m_fileSystem.statusAt(from, fromName, Links::DontFollow);
         if (!read)
-            return fail(read.error());
+            return failOrSkipVanished(read.error(), from, fromName);
         status = *read;
     }
     if (status.isDirectory())
         return enterFolder(from, fromName, to, toName, status);
     if (const Result<void> made = copyLeaf(from, fromName, to, toName, status); !made)
-        return fail(made.error());
+        return failOrSkipVanished(made.error(), from, fromName);
     if (m_sources.isEmpty())
         m_madeTop = true;
     copiedHere().emplace_back(fromName, status);
@@ -132,8 +149,11 @@ bool TreeCopier::enterFolder(const Directory &from, const QByteArray &fromName, 
         m_flushTopOnly = m_pending && to.writesMetadataInOrder();
     }
     Result<Directory> source = openSameFolder(m_fileSystem, from, fromName, status);
-    if (!source)
-        return fail(source.error());
+    if (!source) {
+        if (!m_sources.isEmpty())
+            (void)m_fileSystem.removeAt(to, toName, Platform::EntryKind::Folder);
+        return failOrSkipVanished(source.error(), from, fromName);
+    }
     Result<Directory> target = m_fileSystem.openDirectoryAt(to, toName);
     if (!target)
         return fail(target.error());

@@ -42,6 +42,10 @@ private:
     };
 
     bool fail(const Platform::Error &error);
+    // A failure to copy an entry inside the copy's own folder; when the entry is no longer
+    // in its source folder, it is noted as gone and the walk goes on.
+    bool failOrSkipVanished(const Platform::Error &error, const Platform::Directory &from,
+                            const QByteArray &fromName);
     bool failHere(int error);
     QString here() const;
     // The entries copied so far into the deepest folder, or the copy's own entry.
@@ -76,6 +80,7 @@ private:
     std::vector<CopiedEntry> m_top;
     bool m_madeTop = false;
     WalkError m_failure;
+    QStringList m_vanished;
 };
 
 } // namespace Core::FileTree

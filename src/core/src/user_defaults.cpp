@@ -19,6 +19,7 @@
 #include <cerrno>
 #include <chrono>
 #include <optional>
+#include <utility>
 
 namespace Core {
 namespace {
@@ -429,12 +430,15 @@ void UserDefaults::save()
     m_dirty = false;
     m_saver.save(QJsonDocument(root).toJson(QJsonDocument::Indented),
                  [this](const Result<void> &written) {
+                     const bool failedBefore = std::exchange(m_saveFailing, !written);
                      if (written)
                          return;
                      // Written again with the next change, or at quit.
                      m_dirty = true;
                      qCWarning(lcSettings) << "cannot save settings file" << m_filePath << ":"
                                            << written.error().message;
+                     if (!failedBefore)
+                         Q_EMIT saveFailed();
                  });
 }
 

@@ -249,15 +249,18 @@ void TestDeepTrees::deepTreesAreCopiedWhole()
     QCOMPARE(FileOpsFixture::failedPaths(f.localOps.deleteItemsPermanently(made)), QStringList());
 }
 
-// The file at the bottom goes just before it is copied: the copy fails there, and the
-// hundreds of folders made for it go again, under the few descriptors allowed.
+// The file at the bottom turns into a folder just before it is copied: the copy fails
+// there, and the hundreds of folders made for it go again, under the few descriptors
+// allowed.
 void TestDeepTrees::aDeepCopyThatFailsLeavesNothing()
 {
     BottomHeld f;
     QVERIFY(f.bottom >= 0);
     f.fileSystem.setBeforeCall([&](FileSystemCall call, const QString &path) {
-        if (call == FileSystemCall::CopyFile && path.endsWith(u"/bottom.txt"_s))
+        if (call == FileSystemCall::CopyFile && path.endsWith(u"/bottom.txt"_s)) {
             ::unlinkat(f.bottom, "bottom.txt", 0);
+            ::mkdirat(f.bottom, "bottom.txt", 0700);
+        }
     });
 
     BatchOutcome<QString> copies;
@@ -267,11 +270,11 @@ void TestDeepTrees::aDeepCopyThatFailsLeavesNothing()
     }
     QVERIFY(copies.done.isEmpty());
     QCOMPARE(copies.failures.size(), 1);
-    QCOMPARE(copies.failures[0].error.code, ENOENT);
+    QVERIFY(copies.failures[0].error.code != 0);
     QVERIFY(copies.failures[0].entry.endsWith(u"/d/bottom.txt"_s));
     QCOMPARE(QDir(f.dest).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList());
-    QCOMPARE(describe(f.source).size(), 2 * fakeDepth / filesEvery + 1);
+    QCOMPARE(describe(f.source).size(), 2 * fakeDepth / filesEvery + 2);
     QCOMPARE(FileOpsFixture::failedPaths(f.ops.deleteItemsPermanently({f.source})), QStringList());
 }
 

@@ -28,6 +28,8 @@ private Q_SLOTS:
     void nameTakenJustBeforeAPasteNamesItsCopyIsKept_data();
     void nameTakenJustBeforeAPasteNamesItsCopyIsKept();
     void moveAcrossFileSystemsCopiesThenRemoves();
+    void entryRemovedDuringAFolderCopyFailsAlone_data();
+    void entryRemovedDuringAFolderCopyFailsAlone();
     void failureInTheMiddleOfACopyLosesNothing_data();
     void failureInTheMiddleOfACopyLosesNothing();
     void copyCutShortNeverShowsUnderItsName_data();
@@ -126,6 +128,62 @@ void TestFileOpsSafety::moveAcrossFileSystemsCopiesThenRemoves()
     QVERIFY(!f.tree.exists(QStringLiteral("Project")));
     QCOMPARE(f.tree.read(QStringLiteral("other-volume/Project/sub/b.txt")), QByteArray("b"));
     QVERIFY(QFileInfo(f.tree.path(QStringLiteral("other-volume/Project/link"))).isSymLink());
+}
+
+// An entry removed from a folder while the folder is pasted, after the folder was listed
+// (the walk then finds it gone when it comes to it, or when it opens it): the rest of the
+// folder is copied, and the entry alone is reported, as missing.
+void TestFileOpsSafety::entryRemovedDuringAFolderCopyFailsAlone_data()
+{
+    QTest::addColumn<QString>("removed");
+    QTest::addColumn<bool>("atOpen");
+    QTest::newRow("a file, after the listing") << QStringLiteral("Project/b.txt") << false;
+    QTest::newRow("a folder, after the listing") << QStringLiteral("Project/sub") << false;
+    QTest::newRow("a link, after the listing") << QStringLiteral("Project/link") << false;
+    QTest::newRow("a file, as its copy opens it") << QStringLiteral("Project/b.txt") << true;
+}
+
+void TestFileOpsSafety::entryRemovedDuringAFolderCopyFailsAlone()
+{
+    QFETCH(QString, removed);
+    QFETCH(bool, atOpen);
+    FileOpsFixture f;
+    const QString dest = f.tree.folder(QStringLiteral("dest"));
+    const QString folder = f.tree.folder(QStringLiteral("Project"));
+    f.tree.file(QStringLiteral("Project/a.txt"), "a");
+    f.tree.file(QStringLiteral("Project/b.txt"), "b");
+    f.tree.file(QStringLiteral("Project/sub/c.txt"), "c");
+    f.tree.file(QStringLiteral("Project/z.txt"), "z");
+    f.tree.symlink(QStringLiteral("Project/link"), QStringLiteral("a.txt"));
+    const QString gone = f.tree.path(removed);
+    const auto remove = [&] {
+        const QFileInfo entry(gone);
+        QVERIFY(entry.isDir() && !entry.isSymLink() ? QDir(gone).removeRecursively()
+                                                    : QFile::remove(gone));
+    };
+    if (atOpen) {
+        f.fileSystem.setBeforeCall([&](FileSystemCall call, const QString &path) {
+            if (call == FileSystemCall::CopyFile && path == gone)
+                remove();
+        });
+    } else {
+        f.fileSystem.setAfterReadDirectory([&](Platform::DirectoryNames &names) {
+            for (qsizetype i = 0; i < names.size(); ++i)
+                if (names.at(i) == "z.txt")
+                    remove();
+        });
+    }
+
+    const BatchOutcome<QString> copied = f.ops.copyItems({folder}, dest);
+    QCOMPARE(copied.done, QStringList{f.tree.path(QStringLiteral("dest/Project"))});
+    QCOMPARE(FileOpsFixture::failureCodes(copied),
+             (QList<FileOpsFixture::FailureCode>{{gone, ENOENT, {}}}));
+    QVERIFY(!f.tree.exists(QStringLiteral("dest/") + removed));
+    for (const QString &kept :
+         {QStringLiteral("Project/a.txt"), QStringLiteral("Project/b.txt"),
+          QStringLiteral("Project/sub/c.txt"), QStringLiteral("Project/z.txt")})
+        if (!kept.startsWith(removed))
+            QCOMPARE(f.tree.read(QStringLiteral("dest/") + kept), f.tree.read(kept));
 }
 
 // A stat, a folder read or a file copy fails part way through a duplicate or a move to

@@ -179,8 +179,8 @@ void TestInterfaceTexts::outsideTextStaysOnItsLine_data()
     QTest::newRow("an unclosed override goes") << u"top\u202Efdp.exe"_s << u"topfdp.exe"_s;
     QTest::newRow("embeddings and isolates go, balanced or not")
         << u"\u2068a\u2069\u2069\u202Bb\u202C\u2066c\u202A\u202D"_s << u"abc"_s;
-    QTest::newRow("right-to-left letters and marks stay")
-        << u"שלום\u200F.txt"_s << u"שלום\u200F.txt"_s;
+    QTest::newRow("right-to-left letters stay, direction marks go")
+        << u"שלום\u200F.txt\u200E\u061C"_s << u"שלום.txt"_s;
 }
 
 void TestInterfaceTexts::outsideTextStaysOnItsLine()

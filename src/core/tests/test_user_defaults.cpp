@@ -3,12 +3,15 @@
 #include "testsupport/temp_tree.h"
 #include "testsupport/test_main.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QThread>
 
+#include <atomic>
+#include <cerrno>
 #include <mutex>
 
 #include <sys/stat.h>
@@ -32,6 +35,7 @@ private Q_SLOTS:
     void onlyABooleanReadsAsBoolean();
     void fileIsPrivateFromTheStart();
     void savesOffTheMainThreadAndQuitWaitsForTheLast();
+    void aFailedSaveIsToldOncePerRunOfFailures();
 };
 
 void TestUserDefaults::kindsAreKeptApart_data()
@@ -281,6 +285,44 @@ void TestUserDefaults::savesOffTheMainThreadAndQuitWaitsForTheLast()
     std::lock_guard lock(mutex);
     QVERIFY(!writers.isEmpty());
     QVERIFY(!writers.contains(QThread::currentThread()));
+}
+
+// A save that fails (a full disk) leaves the file as it was and is told once: the saves
+// that fail after it say nothing more, until one succeeds; the next failure is told again.
+void TestUserDefaults::aFailedSaveIsToldOncePerRunOfFailures()
+{
+    TestSupport::TempTree tree;
+    const QString file = tree.path(QStringLiteral("settings.json"));
+    std::atomic<bool> full = true;
+    UserDefaults defaults(file, [&](const QByteArray &content) -> Core::Result<void> {
+        if (full)
+            return Platform::failFromErrno(file, ENOSPC);
+        return UserDefaults::writeFile(file, content);
+    });
+    QSignalSpy told(&defaults, &UserDefaults::saveFailed);
+    // A save reports its end before flush() returns: this delivers that report.
+    const auto saved = [&] {
+        const bool written = defaults.flush();
+        QCoreApplication::sendPostedEvents(&defaults, QEvent::MetaCall);
+        return written;
+    };
+    for (int value = 1; value <= 3; ++value) {
+        defaults.setValue(QStringLiteral("k"), value);
+        QVERIFY(!saved());
+    }
+    QCOMPARE(told.size(), 1);
+    QVERIFY(!QFileInfo::exists(file));
+
+    full = false;
+    defaults.setValue(QStringLiteral("k"), 4);
+    QVERIFY(saved());
+    QCOMPARE(UserDefaults(file).integer(QStringLiteral("k")), 4);
+    full = true;
+    defaults.setValue(QStringLiteral("k"), 5);
+    QVERIFY(!saved());
+    QVERIFY(!saved());
+    QCOMPARE(told.size(), 2);
+    QCOMPARE(UserDefaults(file).integer(QStringLiteral("k")), 4);
 }
 
 VEL_TEST_MAIN_CORE(TestUserDefaults)

@@ -1,5 +1,6 @@
 #include "tools/second_parses.h"
 
+#include "name_placements.h"
 #include "shell_words.h"
 
 #include <QRegularExpression>
@@ -84,6 +85,19 @@ bool anyCarriesData(Words words)
     for (const ShellWord &word : words)
         if (word.carriesData)
             return true;
+    return false;
+}
+
+// Data, or a word that arithmetic would read as a variable's name.
+bool anyReadsAValue(Words words)
+{
+    for (const ShellWord &word : words) {
+        if (word.carriesData)
+            return true;
+        for (QChar c : word.literal)
+            if (c == u'_' || (c.isLetter() && c.unicode() < 0x80))
+                return true;
+    }
     return false;
 }
 
@@ -253,6 +267,7 @@ QList<SecondParse> ParseFinder::find()
                 evaluation.form);
     for (const ShellCommand &words : m_script.commands)
         command(words);
+    m_found += namePlacements(m_script, m_found);
     return m_found;
 }
 
@@ -265,18 +280,18 @@ void ParseFinder::add(SecondParse::Kind kind, const QString &form, qsizetype beg
 // later shell given "-c", every later eval and every -exec of find.
 void ParseFinder::command(Words words)
 {
-    static const QStringList reserved{u"!"_s,    u"{"_s,    u"}"_s,    u"if"_s,    u"then"_s,
-                                      u"elif"_s, u"else"_s, u"fi"_s,   u"while"_s, u"until"_s,
-                                      u"do"_s,   u"done"_s, u"time"_s, u"coproc"_s};
-    static const QRegularExpression assignment(uR"(^[A-Za-z_][A-Za-z0-9_]*(\[.*\])?\+?=)"_s);
     qsizetype at = 0;
-    while (at < qsizetype(words.size()) &&
-           (reserved.contains(words[at].literal) || words[at].literal.contains(assignment))) {
+    while (at < qsizetype(words.size()) && (isReservedWord(words[at]) || isAssignment(words[at]))) {
         // a[$f]=x reads the value of f as a subscript.
         if (words[at].carriesData && words[at].literal.section(u'=', 0, 0).contains(u'['))
             add(SecondParse::Kind::Arithmetic, u"…[…]="_s);
         ++at;
     }
+    // So does an element of a list assigned to an array: a=([$f]=x).
+    static const QRegularExpression element(uR"(^\[.*\]\+?=)"_s);
+    for (const ShellWord &word : words)
+        if (word.carriesData && word.literal.contains(element))
+            add(SecondParse::Kind::Arithmetic, u"[…]="_s);
     if (at >= qsizetype(words.size()) || words[at].literal == u"for" ||
         words[at].literal == u"case" || words[at].literal == u"select")
         return;
@@ -469,26 +484,64 @@ void ParseFinder::alias(Words args)
     }
 }
 
+// "declare -i", "typeset -ia", "integer": values assigned later are arithmetic.
+bool integerDeclaration(const QString &name, Words args)
+{
+    static const QStringList declaring{u"declare"_s, u"typeset"_s, u"local"_s, u"export"_s,
+                                       u"readonly"_s};
+    if (name == u"integer" || name == u"float")
+        return true;
+    if (!declaring.contains(name))
+        return false;
+    for (const ShellWord &word : args)
+        if (isOption(word) && word.literal.startsWith(u'-') && word.literal.contains(u'i'))
+            return true;
+    return false;
+}
+
+// A static format with a numeric conversion ("%d", "%5.2f", "%*s") given data.
+bool printsNumbers(Words args)
+{
+    static const QRegularExpression numeric(
+        uR"(%[-+ #0']*(\*|[0-9]*)(\.(\*|[0-9]*))?[diouxXeEfFgGaA*])"_s);
+    qsizetype format = 0;
+    while (format < qsizetype(args.size()) && isOption(args[format]))
+        format += args[format].literal == u"-v" ? 2 : 1;
+    return format < qsizetype(args.size()) && args[format].isStatic() &&
+           args[format].literal.contains(numeric) && anyReadsAValue(args.subspan(format + 1));
+}
+
 // Builtins that take a variable's name, whose subscript bash evaluates: data there can run.
 void ParseFinder::names(const QString &name, Words args)
 {
-    static const QStringList takingNames{u"let"_s,     u"declare"_s,   u"typeset"_s, u"local"_s,
-                                         u"export"_s,  u"readonly"_s,  u"unset"_s,   u"read"_s,
-                                         u"mapfile"_s, u"readarray"_s, u"getopts"_s, u"printf"_s,
-                                         u"test"_s,    u"["_s,         u"[["_s};
+    static const QStringList takingNames{u"declare"_s,   u"typeset"_s, u"local"_s,   u"export"_s,
+                                         u"readonly"_s,  u"unset"_s,   u"read"_s,    u"mapfile"_s,
+                                         u"readarray"_s, u"getopts"_s, u"integer"_s, u"float"_s};
+    // Arithmetic, which reads a variable by its bare name too ("let c=b" reads the value
+    // of b). zsh reads the numbers of shift, exit, return, break, continue and repeat,
+    // and of printf's numeric formats, as arithmetic too.
+    static const QStringList evaluating{u"let"_s,      u"test"_s,  u"["_s,      u"[["_s,
+                                        u"shift"_s,    u"exit"_s,  u"return"_s, u"break"_s,
+                                        u"continue"_s, u"repeat"_s};
     static const QStringList arithmeticTests{u"-eq"_s, u"-ne"_s, u"-lt"_s, u"-le"_s,
                                              u"-gt"_s, u"-ge"_s, u"-v"_s};
-    if (!takingNames.contains(name) || !anyCarriesData(args))
-        return;
-    if (name == u"printf" || name == u"test" || name == u"[" || name == u"[[") {
-        bool named = false;
+    // A variable declared an integer evaluates every value later assigned to it.
+    if (integerDeclaration(name, args))
+        return add(SecondParse::Kind::Arithmetic, name);
+    bool named = false;
+    if (takingNames.contains(name)) {
+        named = anyCarriesData(args);
+    } else if (name == u"printf") {
+        named = printsNumbers(args);
         for (const ShellWord &word : args)
-            named = named || (name == u"printf" ? word.literal == u"-v"
-                                                : arithmeticTests.contains(word.literal));
-        if (!named)
-            return;
+            named = named || (word.literal == u"-v" && anyCarriesData(args));
+    } else if (evaluating.contains(name) && anyReadsAValue(args)) {
+        named = name != u"test" && name != u"[" && name != u"[[";
+        for (const ShellWord &word : args)
+            named = named || arithmeticTests.contains(word.literal);
     }
-    add(SecondParse::Kind::Arithmetic, name);
+    if (named)
+        add(SecondParse::Kind::Arithmetic, name);
 }
 
 // GNU sed runs a line as a command with its "e" command and the "e" flag of "s".
@@ -588,7 +641,8 @@ QList<SecondParse> secondParses(const QString &command)
 std::optional<QChar> activeCharacter(const QString &path, SecondParse::Kind kind)
 {
     static const QString plain = u"_./,:@%+=-"_s;
-    static const QString arithmetic = u"[]$`()'\"\\{}"_s;
+    // "=" assigns: a name "PATH=0" would change where commands are found.
+    static const QString arithmetic = u"[]$`()'\"\\{}="_s;
     for (const QChar c : path) {
         const bool control = c.unicode() < 0x20 || c.unicode() == 0x7f;
         const bool active = kind == SecondParse::Kind::Arithmetic

@@ -1,5 +1,6 @@
 #include "shell_words.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 
 #include <utility>
@@ -44,7 +45,8 @@ public:
     void readCommands(bool closing);
     // Reads the text as the shell reads double quotes, without an end quote: the line of a
     // here-document that the shell expands.
-    void readExpandingText();
+    // Whether it may carry a name.
+    bool readExpandingText();
     qsizetype at() const { return m_at; }
     void setAt(qsizetype at) { m_at = at; }
 
@@ -90,7 +92,12 @@ private:
     void readSubstitution(ShellWord &word, qsizetype opening);
     void readParameter(ShellWord &word);
     void readArithmetic(QStringView closing, const QString &form);
+    void readSubscripts(QStringView body);
+    void readZshSubscript();
     void takeRaw(ShellWord &word, qsizetype from);
+    void takeData(ShellWord &word, qsizetype from);
+    void takeGlue(ShellWord &word, qsizetype from);
+    void takePlaceholder(ShellWord &word);
 
     QStringView m_text;
     qsizetype m_offset;
@@ -151,8 +158,9 @@ bool ScriptReader::readOperator(bool closing, int &parentheses)
 
 bool ScriptReader::startsCommand() const
 {
-    static const QStringList reserved{u"!"_s,    u"{"_s,     u"if"_s,    u"then"_s, u"elif"_s,
-                                      u"else"_s, u"while"_s, u"until"_s, u"do"_s,   u"time"_s};
+    static const QStringList reserved{u"!"_s,    u"{"_s,    u"if"_s,    u"then"_s,
+                                      u"elif"_s, u"else"_s, u"while"_s, u"until"_s,
+                                      u"do"_s,   u"time"_s, u"for"_s};
     for (const ShellWord &word : m_command)
         if (!reserved.contains(word.literal))
             return false;
@@ -196,8 +204,10 @@ ShellWord ScriptReader::readWord()
         } else if (endsShellWord(c)) {
             break;
         } else if (c == u'\\') {
-            if (peek(1) != u'\n')
+            if (peek(1) != u'\n') {
                 word.literal += peek(1);
+                word.glue += peek(1);
+            }
             m_at += 2;
             clampAt();
         } else if (c == u'\'') {
@@ -222,6 +232,7 @@ void ScriptReader::readRedirection()
 {
     if (ahead(u"<<") && !ahead(u"<<<"))
         return readHereDocumentOperator();
+    const bool hereString = ahead(u"<<<");
     bool writes = false;
     for (QStringView op : {u"<<<", u"&>>", u"<>", u"<&", u">&", u">>", u">|", u"&>", u"<", u">"}) {
         if (ahead(op)) {
@@ -237,6 +248,8 @@ void ScriptReader::readRedirection()
     const ShellWord target = readWord();
     if (writes)
         m_script.writtenFiles.append(target.literal);
+    if (hereString && target.carriesData)
+        m_script.dataInputs.append(u"<<<"_s);
 }
 
 void ScriptReader::readHereDocumentOperator()
@@ -270,7 +283,9 @@ void ScriptReader::readHereDocumentBodies()
             const bool ended = document.endsAt(line);
             if (!ended && document.expands) {
                 ScriptReader lineReader(line, m_offset + m_at, m_script, m_depth + 1);
-                lineReader.readExpandingText();
+                if (lineReader.readExpandingText() &&
+                    !m_script.dataInputs.contains(u"<<"_s + document.delimiter))
+                    m_script.dataInputs.append(u"<<"_s + document.delimiter);
             }
             m_at = std::min(end + 1, m_text.size());
             if (ended)
@@ -279,10 +294,11 @@ void ScriptReader::readHereDocumentBodies()
     }
 }
 
-void ScriptReader::readExpandingText()
+bool ScriptReader::readExpandingText()
 {
     ShellWord word;
     readDoubleQuoted(word, false);
+    return word.carriesData;
 }
 
 void ScriptReader::readSingleQuoted(ShellWord &word)
@@ -292,7 +308,11 @@ void ScriptReader::readSingleQuoted(ShellWord &word)
     const QStringView inside = m_text.sliced(m_at + 1, stop - m_at - 1);
     word.literal += inside;
     // The placeholder is written for the shell even there.
-    word.carriesData = word.carriesData || inside.contains(wordsPlaceholder);
+    if (const qsizetype placeholders = inside.count(wordsPlaceholder); placeholders > 0) {
+        word.carriesData = word.holdsPlaceholder = true;
+        word.dataParts += int(placeholders);
+    }
+    word.glue += inside.toString().remove(wordsPlaceholder);
     m_at = stop + 1;
     clampAt();
 }
@@ -301,9 +321,12 @@ void ScriptReader::readAnsiCQuoted(ShellWord &word)
 {
     m_at += 2;
     while (!atEnd() && peek() != u'\'') {
-        if (atPlaceholder())
-            word.carriesData = true;
+        if (atPlaceholder()) {
+            takePlaceholder(word);
+            continue;
+        }
         word.literal += peek();
+        word.glue += peek();
         m_at += peek() == u'\\' ? 2 : 1;
     }
     ++m_at;
@@ -320,10 +343,12 @@ void ScriptReader::readDoubleQuoted(ShellWord &word, bool untilQuote)
         }
         if (c == u'\\') {
             const QChar next = peek(1);
+            const qsizetype before = word.literal.size();
             if (!u"$`\"\\\n"_s.contains(next))
                 word.literal += c;
             if (next != u'\n')
                 word.literal += next;
+            word.glue += word.literal.sliced(before);
             m_at += 2;
             clampAt();
         } else {
@@ -341,13 +366,20 @@ void ScriptReader::readExpandable(ShellWord &word)
     } else if (c == u'`') {
         readBackquoted(word);
     } else if (atPlaceholder()) {
-        word.carriesData = true;
-        word.literal += wordsPlaceholder;
-        m_at += wordsPlaceholder.size();
+        takePlaceholder(word);
     } else {
         word.literal += c;
+        word.glue += c;
         ++m_at;
     }
+}
+
+void ScriptReader::takePlaceholder(ShellWord &word)
+{
+    word.carriesData = word.holdsPlaceholder = true;
+    ++word.dataParts;
+    word.literal += wordsPlaceholder;
+    m_at += wordsPlaceholder.size();
 }
 
 // "$" and what follows it: a parameter, a substitution or arithmetic.
@@ -358,30 +390,30 @@ void ScriptReader::readDollar(ShellWord &word)
     if (ahead(u"$((")) {
         m_at += 3;
         readArithmetic(u"))", u"$((…))"_s);
-        takeRaw(word, from);
+        takeGlue(word, from);
     } else if (next == u'(') {
         readSubstitution(word, 2);
     } else if (next == u'[') {
         m_at += 2;
         readArithmetic(u"]", u"$[…]"_s);
-        takeRaw(word, from);
+        takeGlue(word, from);
     } else if (next == u'{') {
         readParameter(word);
     } else if (isNameStart(next)) {
         m_at += 1;
         while (isNameCharacter(peek()))
             ++m_at;
-        word.carriesData = true;
-        takeRaw(word, from);
+        readZshSubscript();
+        takeData(word, from);
     } else if ((next.isDigit() && next != u'0') || next == u'@' || next == u'*') {
         m_at += 2; // the arguments
-        word.carriesData = true;
-        takeRaw(word, from);
+        takeData(word, from);
     } else if (u"#?$!-0"_s.contains(next) && !next.isNull()) {
         m_at += 2; // counts, statuses, process ids, the options, the shell's name
-        takeRaw(word, from);
+        takeGlue(word, from);
     } else {
         word.literal += u'$';
+        word.glue += u'$';
         ++m_at;
     }
 }
@@ -389,6 +421,22 @@ void ScriptReader::readDollar(ShellWord &word)
 void ScriptReader::takeRaw(ShellWord &word, qsizetype from)
 {
     word.literal += m_text.sliced(from, std::min(m_at, m_text.size()) - from);
+}
+
+// An expansion that may carry a name.
+void ScriptReader::takeData(ShellWord &word, qsizetype from)
+{
+    word.carriesData = true;
+    ++word.dataParts;
+    takeRaw(word, from);
+}
+
+// An expansion that carries no name (a count, a status, a sum): text of the word's own.
+void ScriptReader::takeGlue(ShellWord &word, qsizetype from)
+{
+    const qsizetype before = word.literal.size();
+    takeRaw(word, from);
+    word.glue += word.literal.sliced(before);
 }
 
 // `...`: the commands inside are read as a script of their own.
@@ -406,8 +454,7 @@ void ScriptReader::readBackquoted(ShellWord &word)
     }
     m_at = end + 1;
     clampAt();
-    word.carriesData = true;
-    takeRaw(word, from);
+    takeData(word, from);
 }
 
 // $(...), <(...), >(...): the commands up to the closing parenthesis.
@@ -422,8 +469,7 @@ void ScriptReader::readSubstitution(ShellWord &word, qsizetype opening)
     } else {
         m_at = m_text.size();
     }
-    word.carriesData = true;
-    takeRaw(word, from);
+    takeData(word, from);
 }
 
 // ${...}: a parameter, perhaps with a default that holds further expansions. ${#name} is
@@ -464,8 +510,77 @@ void ScriptReader::readParameter(ShellWord &word)
         m_script.evaluations.append({ShellEvaluation::Kind::Arithmetic, u"${(P)…}"_s, true});
     if (body.endsWith(u"@P}"))
         m_script.evaluations.append({ShellEvaluation::Kind::Code, u"${…@P}"_s, true});
-    word.carriesData = word.carriesData || !body.startsWith(u'#');
-    takeRaw(word, from);
+    readSubscripts(body);
+    if (body.startsWith(u'#'))
+        takeGlue(word, from);
+    else
+        takeData(word, from);
+}
+
+// Text that arithmetic reads a value from: a variable's name or an expansion.
+bool readsAValue(QStringView text)
+{
+    for (QChar c : text)
+        if (c == u'$' || c == u'`' || isNameStart(c))
+            return true;
+    return false;
+}
+
+// Where `text` holds the bracket that closes the one it starts with, or -1.
+qsizetype closingBracket(QStringView text)
+{
+    int depth = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'[')
+            ++depth;
+        else if (text[i] == u']' && --depth == 0)
+            return i;
+    }
+    return -1;
+}
+
+// The subscript of an array (${a[i]}), the offset and length of a substring (${x:i:n},
+// which zsh also reads as modifiers) and zsh's padding flags (${(l:n:)x}) are arithmetic:
+// a value read there whose text holds "a[$(...)]" runs the command.
+void ScriptReader::readSubscripts(QStringView body)
+{
+    qsizetype at = 0;
+    if (body.startsWith(u'(')) {
+        const qsizetype flagsEnd = body.indexOf(u')');
+        if (flagsEnd < 0)
+            return;
+        if (body.first(flagsEnd).contains(u'$'))
+            m_script.evaluations.append({ShellEvaluation::Kind::Arithmetic, u"${(…)…}"_s, true});
+        at = flagsEnd + 1;
+    }
+    if (at < body.size() && (body[at] == u'#' || body[at] == u'!'))
+        ++at;
+    const qsizetype nameStart = at;
+    while (at < body.size() && isNameCharacter(body[at]))
+        ++at;
+    if (at == nameStart && at < body.size() && u"@*#?$!-"_s.contains(body[at]))
+        ++at; // a special parameter
+    if (at < body.size() && body[at] == u'[') {
+        const qsizetype end = closingBracket(body.sliced(at));
+        const QStringView subscript = end < 0 ? body.sliced(at + 1) : body.sliced(at + 1, end - 1);
+        if (subscript != u"@" && subscript != u"*" && readsAValue(subscript))
+            m_script.evaluations.append({ShellEvaluation::Kind::Arithmetic, u"${…[…]}"_s, true});
+        at = end < 0 ? body.size() : at + end + 1;
+    }
+    if (at + 1 < body.size() && body[at] == u':' && !u"-=?+"_s.contains(body[at + 1]) &&
+        readsAValue(body.sliced(at + 1).chopped(body.endsWith(u'}') ? 1 : 0)))
+        m_script.evaluations.append({ShellEvaluation::Kind::Arithmetic, u"${…:…}"_s, true});
+}
+
+// zsh reads "$a[i]" as an element of the array a.
+void ScriptReader::readZshSubscript()
+{
+    if (peek() != u'[')
+        return;
+    const QStringView rest = m_text.sliced(m_at);
+    const qsizetype end = closingBracket(rest);
+    if (readsAValue(end < 0 ? rest.sliced(1) : rest.sliced(1, end - 1)))
+        m_script.evaluations.append({ShellEvaluation::Kind::Arithmetic, u"$…[…]"_s, true});
 }
 
 // Up to `closing` at the same depth of parentheses (or brackets): arithmetic, in which a
@@ -498,6 +613,20 @@ void ScriptReader::readArithmetic(QStringView closing, const QString &form)
 }
 
 } // namespace
+
+bool isReservedWord(const ShellWord &word)
+{
+    static const QStringList reserved{u"!"_s,    u"{"_s,    u"}"_s,    u"if"_s,    u"then"_s,
+                                      u"elif"_s, u"else"_s, u"fi"_s,   u"while"_s, u"until"_s,
+                                      u"do"_s,   u"done"_s, u"time"_s, u"coproc"_s};
+    return word.isStatic() && reserved.contains(word.literal);
+}
+
+bool isAssignment(const ShellWord &word)
+{
+    static const QRegularExpression assignment(uR"(^[A-Za-z_][A-Za-z0-9_]*(\[.*\])?\+?=)"_s);
+    return word.literal.contains(assignment);
+}
 
 bool endsShellWord(QChar c)
 {

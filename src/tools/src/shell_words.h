@@ -19,6 +19,12 @@ struct ShellWord
     bool carriesData = false;
     // A process substitution, <(...) or >(...): the program gets a pipe's name.
     bool isProcessSubstitution = false;
+    // It holds "{files}" itself.
+    bool holdsPlaceholder = false;
+    // How many expansions that may carry a name ("{files}" among them) it holds, and the
+    // text around them with its quotes removed: in "echo {files}" that is "echo ".
+    int dataParts = 0;
+    QString glue;
 
     bool isStatic() const { return !carriesData; }
 };
@@ -65,7 +71,16 @@ struct ShellScript
     QList<ShellEvaluation> evaluations;
     // The files its redirections write ("> x.sh"), as written.
     QStringList writtenFiles;
+    // The here-strings and here-documents whose text may carry a name, as written
+    // shortened: "<<<", "<<END".
+    QStringList dataInputs;
 };
+
+// A reserved word that may stand before a command's name ("do", "if", "!", "{").
+bool isReservedWord(const ShellWord &word);
+
+// An assignment to a variable or an element of an array ("f=x", "a[i]+=y").
+bool isAssignment(const ShellWord &word);
 
 // A blank, a line end or an operator's character: what ends a word outside quotes.
 bool endsShellWord(QChar c);

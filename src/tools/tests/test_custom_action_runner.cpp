@@ -7,6 +7,7 @@
 #include "tools/custom_action_runner.h"
 #include "tools/second_parses.h"
 
+#include "custom_action_fixture.h"
 #include "testsupport/temp_tree.h"
 #include "testsupport/test_main.h"
 
@@ -19,43 +20,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-struct RunnerFixture
-{
-    TestSupport::TempTree tree;
-    Core::NotificationCenter center;
-    int beeps = 0;
-    int filesChanged = 0;
-    int shellAsked = 0;
-    QObject observer;
-    QString shell = u"/bin/sh"_s;
-    Tools::CustomActionRunner runner{{[this] {
-                                          ++shellAsked;
-                                          return shell;
-                                      },
-                                      [this] { ++beeps; }, &center}};
-    QSignalSpy finished{&runner, &Tools::CustomActionRunner::finished};
-
-    RunnerFixture()
-    {
-        center.observe(Core::Names::tessalineFilesChanged, &observer,
-                       [this](const Core::Notification &) { ++filesChanged; });
-    }
-
-    // Runs the command and waits for its end; false when it did not end.
-    bool run(const QString &command, const QStringList &files = {}, QString folder = {},
-             Tools::CustomActionRunner::Refused refused = {})
-    {
-        if (folder.isEmpty())
-            folder = tree.root();
-        const qsizetype before = finished.size();
-        runner.run({u"ID"_s, u"test"_s, command}, files, folder, std::move(refused));
-        return finished.size() > before || finished.wait(20000);
-    }
-
-    int status() const { return finished.last().at(2).toInt(); }
-    bool started() const { return finished.last().at(1).toBool(); }
-};
 
 // Names that try to run `touch markerN` in the folder the action runs in, each by another
 // way out of a quoted or unquoted word, and names that must simply arrive whole.
@@ -120,6 +84,11 @@ QStringList secondParseCommands()
         u"awk 'BEGIN { system(\"echo {files}\") }'"_s,
         u"trap \"echo {files}\" EXIT"_s,
         u"env -S \"sh -c 'echo {files}'\""_s,
+        // Names inside a longer word, or fed to a program as its input, which any program
+        // may read as code.
+        u"printf '%s\\0' 'P {files} Q'"_s,
+        u"printf '%s\\0' \"<{files}>\""_s,
+        u"cat <<EOF\n{files}\nEOF"_s,
     };
 }
 
@@ -168,9 +137,7 @@ private Q_SLOTS:
         const QList<Shape> shapes{
             {"plain word", u"printf '%s\\0' {files} > out"_s, false, {}, {}},
             {"single quotes", u"printf '%s\\0' '{files}' > out"_s, false, {}, {}},
-            {"single quotes with text", u"printf '%s\\0' 'P {files} Q' > out"_s, false, "P ", " Q"},
             {"double quotes", u"printf '%s\\0' \"{files}\" > out"_s, false, {}, {}},
-            {"double quotes with text", u"printf '%s\\0' \"<{files}>\" > out"_s, false, "<", ">"},
             {"command substitution", u": $(printf '%s\\0' {files} > out)"_s, false, {}, {}},
             {"quotes inside a quoted command substitution",
              u": \"$(printf '%s\\0' \"{files}\" > out)\""_s,
@@ -179,11 +146,10 @@ private Q_SLOTS:
              {}},
             {"backquotes", u": `printf '%s\\0' {files} > out`"_s, false, {}, {}},
             {"after a comment with a quote",
-             u"# it's done\nprintf '%s\\0' 'Processing {files}' > out"_s,
+             u"# it's done\nprintf '%s\\0' {files} > out"_s,
              false,
-             "Processing ",
+             {},
              {}},
-            {"here-document", u"cat > out <<EOF\n{files}\nEOF"_s, true, {}, "\n"},
             {"assignment", u"f={files}; printf '%s' \"$f\" > out"_s, true, {}, {}},
             {"appended", u"exec > out; printf '%s\\0'"_s, false, {}, {}},
         };
@@ -233,15 +199,31 @@ private Q_SLOTS:
     void secondParsesRunOnPlainNames_data()
     {
         QTest::addColumn<QString>("command");
-        QTest::newRow("sh -c") << u"sh -c \"printf '%s\\0' {files} > out\""_s;
-        QTest::newRow("sh -c in single quotes") << u"sh -c 'printf \"%s\\0\" {files} > out'"_s;
-        QTest::newRow("eval") << u"eval \"printf '%s\\0' {files}\" > out"_s;
+        QTest::addColumn<bool>("joined");
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QByteArray>("after");
+        QTest::newRow("sh -c") << u"sh -c \"printf '%s\\0' {files} > out\""_s << false
+                               << QByteArray() << QByteArray();
+        QTest::newRow("sh -c in single quotes")
+            << u"sh -c 'printf \"%s\\0\" {files} > out'"_s << false << QByteArray() << QByteArray();
+        QTest::newRow("eval") << u"eval \"printf '%s\\0' {files}\" > out"_s << false << QByteArray()
+                              << QByteArray();
         QTest::newRow("eval of a loop's variable")
-            << u"for f in {files}; do eval \"printf '%s\\0' $f\"; done > out"_s;
+            << u"for f in {files}; do eval \"printf '%s\\0' $f\"; done > out"_s << false
+            << QByteArray() << QByteArray();
+        QTest::newRow("single quotes with text") << u"printf '%s\\0' 'P {files} Q' > out"_s << false
+                                                 << QByteArray("P ") << QByteArray(" Q");
+        QTest::newRow("double quotes with text") << u"printf '%s\\0' \"<{files}>\" > out"_s << false
+                                                 << QByteArray("<") << QByteArray(">");
+        QTest::newRow("here-document")
+            << u"cat > out <<EOF\n{files}\nEOF"_s << true << QByteArray() << QByteArray("\n");
     }
     void secondParsesRunOnPlainNames()
     {
         QFETCH(QString, command);
+        QFETCH(bool, joined);
+        QFETCH(QByteArray, before);
+        QFETCH(QByteArray, after);
         RunnerFixture f;
         const QStringList paths{f.tree.root() + u"/photo_01.jpg"_s,
                                 f.tree.root() + u"/写真-2,final.png"_s};
@@ -251,7 +233,7 @@ private Q_SLOTS:
         }));
         QVERIFY(refusals.isEmpty());
         QCOMPARE(f.status(), 0);
-        QCOMPARE(f.tree.read(u"out"_s), expectedOutput(paths, false, {}, {}));
+        QCOMPARE(f.tree.read(u"out"_s), expectedOutput(paths, joined, before, after));
     }
 
     // The folder reaches the command as its working folder ($PWD): it is checked as a
@@ -340,7 +322,7 @@ private Q_SLOTS:
         QList<Tools::CustomActionRefusal> said;
         f.runner.run({u"ID"_s, u"test"_s, u"touch ran"_s}, paths, f.tree.root(),
                      [&said](const Tools::CustomActionRefusal &refusal) { said.append(refusal); });
-        QVERIFY(f.finished.wait(20000));
+        QVERIFY(f.finished.wait(RunnerFixture::hangGuardMs));
         QCOMPARE(f.started(), false);
         QCOMPARE(said.size(), 1);
         QCOMPARE(said.first().reason, Tools::CustomActionRefusal::Reason::TooManyPaths);

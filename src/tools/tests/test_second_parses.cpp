@@ -64,7 +64,8 @@ private Q_SLOTS:
         row("ssh", u"ssh host ls {files}"_s, {u"ssh:code"_s});
         row("trap", u"trap \"rm {files}\" EXIT"_s, {u"trap:code"_s});
         row("a shell reading a pipe", u"printf 'rm %s\\n' {files} | sh"_s, {u"sh:code"_s});
-        row("a here-document to a shell", u"bash <<END\nrm {files}\nEND"_s, {u"bash:code"_s});
+        row("a here-document to a shell", u"bash <<END\nrm {files}\nEND"_s,
+            {u"bash:code"_s, u"<<END:code"_s});
         row("a process substitution run", u"bash <(printf 'rm %s\\n' {files})"_s, {u"bash:code"_s});
         row("a file the command writes, sourced",
             u"printf 'rm %s\\n' {files} > gen.sh; . ./gen.sh"_s, {u".:code"_s});
@@ -96,7 +97,41 @@ private Q_SLOTS:
         row("an arithmetic test", u"for f in {files}; do [[ $f -eq 0 ]]; done"_s,
             {u"[[:arithmetic"_s});
         row("a name for declare", u"for f in {files}; do declare \"$f=1\"; done"_s,
-            {u"declare:arithmetic"_s});
+            {u"declare:arithmetic"_s, u"$f=1:code"_s});
+        row("a subscript",
+            u"arr=(a b); for x in {files}; do b=${x##*/}; echo \"${arr[$b]}\"; done"_s,
+            {u"${…[…]}:arithmetic"_s});
+        row("an offset", u"for x in {files}; do b=${x##*/}; echo \"${x:b:1}\"; done"_s,
+            {u"${…:…}:arithmetic"_s});
+        row("zsh's subscript", u"for x in {files}; do echo $arr[$x]; done"_s,
+            {u"$…[…]:arithmetic"_s, u"$arr[$x]:code"_s});
+        row("an arithmetic loop",
+            u"for x in {files}; do for ((i = 0; i < x; i++)); do :; done; done"_s,
+            {u"((…)):arithmetic"_s});
+        row("let of a bare name", u"for f in {files}; do b=${f##*/}; let c=b; done"_s,
+            {u"let:arithmetic"_s});
+        row("an arithmetic test of a bare name",
+            u"for f in {files}; do b=${f##*/}; [[ b -eq 0 ]]; done"_s, {u"[[:arithmetic"_s});
+        row("an integer variable", u"typeset -i n; for f in {files}; do n=${f##*/}; done"_s,
+            {u"typeset:arithmetic"_s});
+        row("a number printed by zsh", u"for f in {files}; do printf '%5d' \"$f\"; done"_s,
+            {u"printf:arithmetic"_s});
+        row("a count zsh shifts by", u"for f in {files}; do shift \"$f\"; done"_s,
+            {u"shift:arithmetic"_s});
+        // Each puts a name inside a longer text that a program may read as code.
+        row("a quoted word", u"script -qc \"echo {files}\" /dev/null"_s, {u"echo {files}:code"_s});
+        row("single quotes glued", u"git -c alias.x='!echo {files}' x"_s,
+            {u"alias.x=!echo {files}:code"_s});
+        row("a loop's variable in a quoted word", u"for f in {files}; do foo -e \"run $f\"; done"_s,
+            {u"run $f:code"_s});
+        row("an option glued to a name", u"for f in {files}; do foo --eval=$f; done"_s,
+            {u"--eval=$f:code"_s});
+        row("a here-string", u"tclsh <<< \"puts {files}\""_s, {u"<<<:code"_s});
+        row("a here-string of a variable", u"for f in {files}; do tclsh <<< $f; done"_s,
+            {u"<<<:code"_s});
+        row("a here-document", u"tclsh <<E\nputs {files}\nE"_s, {u"<<E:code"_s});
+        row("an environment variable of a program", u"for f in {files}; do X=\"$f\" foo; done"_s,
+            {u"X=$f:code"_s});
         row("an indirect name", u"for f in {files}; do echo \"${!f}\"; done"_s,
             {u"${!…}:arithmetic"_s});
         row("zsh's (P) flag", u"for f in {files}; do print ${(P)f}; done"_s,
@@ -122,6 +157,11 @@ private Q_SLOTS:
             {});
         row("a loop over the names", u"for f in {files}; do convert \"$f\" \"${f%.*}.png\"; done"_s,
             {});
+        row("paths made from names",
+            u"for f in {files}; do cp \"$f\" \"$HOME/out/${f##*/}-1.bak\"; done"_s, {});
+        row("variables set from names", u"for f in {files}; do b=${f##*/} n=\"x $f\"; done"_s, {});
+        row("a substring at a fixed place",
+            u"for f in {files}; do echo \"${f:0:3}\" \"${@:2}\"; done"_s, {});
         row("a count", u"echo $# {files}"_s, {});
         row("an awk program without a shell", u"awk '{ print $1 }' {files}"_s, {});
         row("python running a script", u"python3 resize.py --width 80 {files}"_s, {});
@@ -186,6 +226,7 @@ private Q_SLOTS:
         QTest::newRow("arithmetic: a subscript") << u"/a/x[$(id)]"_s << Kind::Arithmetic << u"["_s;
         QTest::newRow("arithmetic: backquotes") << u"/a/x`id`"_s << Kind::Arithmetic << u"`"_s;
         QTest::newRow("arithmetic: a line end") << u"/a/x\ny"_s << Kind::Arithmetic << u"\n"_s;
+        QTest::newRow("arithmetic: an assignment") << u"/a/PATH=0"_s << Kind::Arithmetic << u"="_s;
     }
     void activeCharacters()
     {

@@ -112,18 +112,31 @@ Ui::MainWindow &AppWindows::requestWindow()
     return *window;
 }
 
-void AppWindows::revealFolder(const QString &folder)
+Ui::MainWindow *AppWindows::activeOrLastWindow() const
 {
     const QList<Ui::MainWindow *> open = windows();
     if (open.isEmpty())
-        return;
+        return nullptr;
     Ui::MainWindow *target = open.last();
     for (Ui::MainWindow *window : open) {
         if (window->isActiveWindow())
             target = window;
     }
-    if (auto *content = qobject_cast<Ui::ContentView *>(target->content()))
+    return target;
+}
+
+void AppWindows::revealFolder(const QString &folder)
+{
+    Ui::MainWindow *target = activeOrLastWindow();
+    if (auto *content = target ? qobject_cast<Ui::ContentView *>(target->content()) : nullptr)
         content->openDirectory(folder);
+}
+
+void AppWindows::sayInStatusBar(const QString &text)
+{
+    Ui::MainWindow *target = activeOrLastWindow();
+    if (auto *content = target ? qobject_cast<Ui::ContentView *>(target->content()) : nullptr)
+        content->sayInStatusBar(text);
 }
 
 // A window closed while others stay open is not to come back; those closed as the

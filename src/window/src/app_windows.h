@@ -52,6 +52,8 @@ public:
     Ui::MainWindow &requestWindow();
     // Shows the folder in the active window, else in the window opened last.
     void revealFolder(const QString &folder);
+    // Says `text` in the status bar of that window's browser, until its folder changes.
+    void sayInStatusBar(const QString &text);
     // Deletes every window and the settings window; their models stop their work.
     void deleteWindows();
     // Quits without asking: background work is told to stop, the windows close.
@@ -67,6 +69,8 @@ public:
     void restart(QWidget *from = nullptr) override;
 
 private:
+    // The active window, else the window opened last; none while no window is open.
+    Ui::MainWindow *activeOrLastWindow() const;
     void windowShown();
     void windowClosed(std::optional<quint64> savedPlace);
     void placeSettingsWindow(QWidget *over);

@@ -69,6 +69,15 @@ Q_LOGGING_CATEGORY(lcApplication, "com.tessaline.app.application", QtWarningMsg)
 // listing stops at its next entry, a hash at its next block, well within this.
 constexpr auto workEndBound = std::chrono::milliseconds(500);
 
+QString settingsNotSavedText()
+{
+    return Core::localizedText(
+        QStringLiteral("設定を保存できませんでした。ディスクの空き容量が不足している可能性が"
+                       "あります。前回保存した設定はそのまま残っています。"),
+        QStringLiteral("Settings could not be saved: the disk may be full. The settings "
+                       "saved before are kept."));
+}
+
 } // namespace
 
 Application::Application(Platform::Services platform, Core::UserDefaults &defaults, QObject *parent)
@@ -164,6 +173,9 @@ void Application::start(const QStringList &arguments)
     if (m_platform.quitSignals)
         connect(m_platform.quitSignals.get(), &Platform::QuitSignals::quitRequested,
                 m_windows.get(), &AppWindows::quitNow);
+    // A save is tried again with the next change; the user hears of a failure once.
+    connect(&m_defaults, &Core::UserDefaults::saveFailed, this,
+            [this] { m_windows->sayInStatusBar(settingsNotSavedText()); });
     // However the application comes to quit, its background work stops.
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { m_quitStop.request_stop(); });
     // While the window is built, so that its first listing finds them made.

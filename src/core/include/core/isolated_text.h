@@ -32,9 +32,9 @@ QString withoutIsolates(QString text);
 
 // Text from outside shown as a piece of one line (a program's name, a command line, a
 // folder's name beside others): line breaks and tabs become spaces, other control
-// characters go, and so do the text's own direction controls (embeddings, overrides and
-// isolates). It can then neither start a line of its own nor turn the text after it
-// around, and isolating it holds. For showing only: never use it as a name or a command.
+// characters go, and so do the text's own direction controls (embeddings, overrides,
+// isolates and the direction marks). It can then neither start a line of its own nor turn the text
+// after it around, and isolating it holds. For showing only: never use it as a name or a command.
 QString singleLineText(const QString &text);
 
 // A name from the disk (or a path) as the interface shows it. A name may hold

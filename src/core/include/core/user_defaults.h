@@ -92,6 +92,10 @@ public:
 
 Q_SIGNALS:
     void valueChanged(const QString &key);
+    // A save failed (a full disk) after the last one that succeeded: the file keeps what
+    // it held, and the values are written again with the next change or at quit. Once
+    // for a run of failures, however many saves it holds, so the user is told once.
+    void saveFailed();
 
 private:
     QVariant valueOfKinds(const QString &key, std::initializer_list<Kind> kinds) const;
@@ -105,6 +109,7 @@ private:
     QVariantMap m_registered;
     QTimer m_saveTimer;
     bool m_dirty = false;
+    bool m_saveFailing = false;
     BackgroundSaver m_saver;
 };
 

@@ -11,7 +11,11 @@ namespace Tools {
 // that a file name reaching it could run: eval, the text of "sh -c", a shell reading a
 // script from a pipe or from a file the command writes, source, ssh and su -c, another
 // language's code (python -c, perl -e, awk), find -exec and xargs -I writing names into
-// a shell's text, arithmetic and the variable-name forms of bash and zsh.
+// a shell's text, arithmetic and the variable-name forms of bash and zsh (subscripts,
+// substring offsets, integer variables). Since no list of programs is complete, a name
+// that becomes part of a longer text is counted too, whatever program reads it: "{files}"
+// inside a quoted word or glued to other text, a variable glued to text other than a
+// path's, and a here-string or here-document that may carry a name.
 struct SecondParse
 {
     enum class Kind : quint8

@@ -2,6 +2,7 @@
 
 #include "app/window_geometry.h"
 #include "browser/browser_services.h"
+#include "browser/file_browser_view.h"
 #include "core/app_theme.h"
 #include "core/file_operation_queue.h"
 #include "core/file_ops.h"
@@ -413,6 +414,13 @@ void ContentView::changeEvent(QEvent *event)
 QWidget *ContentView::tabContent() const
 {
     return m_tabContent->currentWidget();
+}
+
+void ContentView::sayInStatusBar(const QString &text)
+{
+    QWidget *page = tabContent();
+    if (auto *browser = page ? page->findChild<Browser::FileBrowserView *>() : nullptr)
+        browser->location().showNotice(text);
 }
 
 void ContentView::refreshTabs()

@@ -82,6 +82,8 @@ public:
     // first opens their Get Info sheet when `showInfo` is set, and the last one's status
     // bar says `notice`.
     void showTabs(const QList<App::ShowTab> &tabs, bool showInfo, const QString &notice);
+    // Says `text` in the status bar of the tab shown, when it shows a folder.
+    void sayInStatusBar(const QString &text);
     void closeTabOrWindow(const QUuid &id);
     void showTerminal();
     void toggleTerminal();
