@@ -28,9 +28,15 @@ public:
     // Called with each whole text message (its payload, valid until the call returns).
     std::function<void(QByteArrayView)> onText;
     std::function<void()> onOpen;
+    // Called when the connection ends, by either side.
+    std::function<void()> onClose;
 
     LeanSocket()
     {
+        QObject::connect(&m_socket, &QTcpSocket::disconnected, [this] {
+            if (onClose)
+                onClose();
+        });
         QObject::connect(&m_socket, &QTcpSocket::connected, [this] {
             // As the WebSocket clients do: the tail of a message is not held back waiting
             // for the acknowledgement of its head.

@@ -56,6 +56,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -79,8 +80,20 @@ constexpr qsizetype singleSizes[] = {64 * 1024, 1024 * 1024};
 constexpr int idleRooms = 20;
 constexpr int roundPairs = 5;
 constexpr int loadMs = 2000;
-// The most velmora-relay's time per 64 KiB message may be, over node's (the median).
+// The most velmora-relay's time per 64 KiB or 1 MiB message may be, over node's (the
+// median).
 constexpr double largeMessageGoal = 0.8;
+// A loaded round in which fewer messages than this come back measures little but its own
+// length (one message more or less moves its figure by a tenth), so it fails the
+// benchmark instead of giving a figure.
+constexpr int fewestReturned = 10;
+
+// A round that could not be measured: a relay dropped a connection or passed too few
+// messages. The benchmark stops with the reason and a non-zero exit, its relays ended.
+struct RoundFailed : std::runtime_error
+{
+    using std::runtime_error::runtime_error;
+};
 
 // The node relay: rooms with one host and numbered clients, the frames of the protocol.
 constexpr char nodeRelay[] = R"JS(
@@ -272,7 +285,14 @@ struct Exchange
     std::atomic<int> opened{0};      // clients the hosts were told of
     std::atomic<int> online{0};      // clients told that their host is there
     std::atomic<qint64> returned{0}; // messages back at their senders while loaded
+    std::atomic<int> lost{0};        // connections that ended before the exchange closed
     QElapsedTimer clock;
+
+    void ended()
+    {
+        if (phase.load() != Phase::Close)
+            ++lost;
+    }
 };
 
 // One thread's room: a host and its clients, each client keeping `window` messages in
@@ -292,6 +312,7 @@ struct Room
         const QString room = RemoteSealer::makeRoom();
         EchoHost host(x.base, room, x.opened);
         host.socket.onOpen = [&] { ++x.hostsUp; };
+        host.socket.onClose = [&] { x.ended(); };
         std::vector<Client> peers(static_cast<size_t>(clients));
         loaded.reserve(200000);
         // Each client's message is framed and masked once; only its number, the first
@@ -337,6 +358,7 @@ struct Room
                         sendNext(*c);
                     }
                 };
+                c->socket->onClose = [&] { x.ended(); };
                 c->socket->open(*RemoteRelay::joinURL(x.base, room));
             }
         };
@@ -412,10 +434,11 @@ bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 30000)
 // `sideThreads` rooms of one host each (one room per thread), and every host echoes
 // what its clients send. Then the first room's first client sends one message at a
 // time. The main thread only sets the steps and reads the clocks.
-Figures exchange(const QString &base, qint64 pid, qsizetype messageBytes, int clients = clientCount)
+Figures exchange(const RelayProcess &relay, qsizetype messageBytes, int clients = clientCount)
 {
+    const qint64 pid = relay.pid();
     Exchange x;
-    x.base = base;
+    x.base = relay.base;
     x.messageBytes = messageBytes;
     x.window = int(std::clamp<qsizetype>(bytesInFlight / messageBytes, 1, window));
     x.clock.start();
@@ -434,8 +457,18 @@ Figures exchange(const QString &base, qint64 pid, qsizetype messageBytes, int cl
         threads.emplace_back(QThread::create([&x, &room] { room.run(x); }));
         threads.back()->start();
     }
+    const auto abandon = [&](const QString &why) {
+        x.phase = Phase::Close;
+        for (auto &thread : threads)
+            thread->wait();
+        throw RoundFailed(QStringLiteral("%1, %2-byte messages: %3")
+                              .arg(relay.name)
+                              .arg(messageBytes)
+                              .arg(why)
+                              .toStdString());
+    };
     if (!waitUntil([&] { return x.opened.load() == total && x.online.load() == total; }))
-        qFatal("the clients could not join");
+        abandon(QStringLiteral("the clients could not join"));
 
     Figures figures;
     const bool loaded = clients > 1;
@@ -449,7 +482,16 @@ Figures exchange(const QString &base, qint64 pid, qsizetype messageBytes, int cl
         sleepMs(loadMs);
         x.phase = Phase::Drain;
         const double seconds = double(run.nsecsElapsed()) / 1e9;
-        const double messages = qMax(1.0, 2.0 * double(x.returned.load()));
+        if (x.lost.load() > 0)
+            abandon(QStringLiteral("the relay dropped %1 of its %2 connections while loaded")
+                        .arg(x.lost.load())
+                        .arg(total + sideThreads));
+        if (x.returned.load() < fewestReturned)
+            abandon(QStringLiteral("only %1 messages came back in %2 s, fewer than %3")
+                        .arg(x.returned.load())
+                        .arg(seconds, 0, 'f', 1)
+                        .arg(fewestReturned));
+        const double messages = 2.0 * double(x.returned.load());
         const double relayMs = cpuMs(pid) - cpuBefore;
         figures.rate = messages / seconds;
         figures.cpuMicrosPerMessage = relayMs * 1000.0 / messages;
@@ -755,22 +797,36 @@ int main(int argc, char **argv)
                .arg(window)
                .arg(loadMs / 1000.0)
                .arg(sideThreads);
-    for (const qsizetype size : messageSizes) {
-        compare(relays, QStringLiteral("%1-byte messages").arg(size),
-                QStringLiteral("us per message relayed"), size == 64 * 1024 ? largeMessageGoal : 0,
-                [&](RelayProcess &relay) {
-                    const Figures f = exchange(relay.base, relay.pid(), size);
-                    return Round{1e6 / qMax(1.0, f.rate), f.cpuMicrosPerMessage,
-                                 f.sideMicrosPerMessage,  f.relayBusy,
-                                 f.busiestThread,         f.relayWaiting};
-                });
+    // Sizes named on the command line run those loaded jobs alone.
+    std::vector<qsizetype> sizes(std::begin(messageSizes), std::end(messageSizes));
+    if (argc > 1) {
+        sizes.clear();
+        for (int i = 1; i < argc; ++i)
+            sizes.push_back(QByteArray(argv[i]).toLongLong());
     }
-    for (const qsizetype size : singleSizes) {
-        compare(relays, QStringLiteral("one %1-byte message there and back").arg(size),
-                QStringLiteral("ms"), 0, [&](RelayProcess &relay) {
-                    const Figures f = exchange(relay.base, relay.pid(), size, 1);
-                    return Round{f.singleP50, f.cpuMicrosPerMessage, 0, 0, 0};
-                });
+    try {
+        for (const qsizetype size : sizes) {
+            compare(relays, QStringLiteral("%1-byte messages").arg(size),
+                    QStringLiteral("us per message relayed"),
+                    size >= 64 * 1024 ? largeMessageGoal : 0, [&](RelayProcess &relay) {
+                        const Figures f = exchange(relay, size);
+                        return Round{1e6 / f.rate, f.cpuMicrosPerMessage, f.sideMicrosPerMessage,
+                                     f.relayBusy,  f.busiestThread,       f.relayWaiting};
+                    });
+        }
+        if (argc > 1)
+            return 0;
+        for (const qsizetype size : singleSizes) {
+            compare(relays, QStringLiteral("one %1-byte message there and back").arg(size),
+                    QStringLiteral("ms"), 0, [&](RelayProcess &relay) {
+                        const Figures f = exchange(relay, size, 1);
+                        return Round{f.singleP50, f.cpuMicrosPerMessage, 0, 0, 0};
+                    });
+        }
+    } catch (const RoundFailed &failure) {
+        out.flush();
+        std::fprintf(stderr, "bench_relay: FAILED: %s\n", failure.what());
+        return 1;
     }
     for (size_t i = 0; i < each.size(); ++i)
         memory(*each[i], startRss[i], residentKiB(each[i]->pid()), idleKiB[i], joined[i]);

@@ -50,30 +50,43 @@ ReaderPointer openReader(int fd)
     return reader;
 }
 
-// The sum of the sizes a ZIP archive declares for its files, and what its entries cost
-// the disk besides, read from its central directory without expanding anything; none
-// for other formats, whose sizes are known only by reading them whole, and for a ZIP
-// archive that leaves a size out.
-std::optional<qint64> declaredZipSize(int fd)
+// What the central directory at the end of a ZIP archive tells, read without expanding
+// anything.
+struct ZipDirectory
+{
+    // The directory is there and whole. The members are read from the start of the file,
+    // each after the one before, and a ZIP archive cut anywhere after its last member
+    // reads like a whole one: only its missing directory tells.
+    bool whole = false;
+    // The sum of the sizes the archive declares for its files, and what its entries cost
+    // the disk besides; none for other formats, whose sizes are known only by reading
+    // them whole, and for an archive that leaves a size out.
+    std::optional<qint64> declaredSize;
+};
+
+ZipDirectory readZipDirectory(int fd)
 {
     ReaderPointer reader(library().archive_read_new());
     library().archive_read_support_format_zip_seekable(reader.get());
     if (library().archive_read_open_fd(reader.get(), fd, readBlockSize) != ARCHIVE_OK)
-        return std::nullopt;
-    qint64 total = 0;
+        return {};
+    std::optional<qint64> total = 0;
     for (;;) {
         archive_entry *entry = nullptr;
         const int status = library().archive_read_next_header(reader.get(), &entry);
         if (status == ARCHIVE_EOF)
-            return total;
+            return {true, total};
         if (status < ARCHIVE_WARN)
-            return std::nullopt;
-        total = saturatingSum(total, entryDiskCost);
+            return {};
+        if (!total)
+            continue;
+        total = saturatingSum(*total, entryDiskCost);
         if (library().archive_entry_filetype(entry) != AE_IFREG)
             continue;
         if (!library().archive_entry_size_is_set(entry))
-            return std::nullopt;
-        total = saturatingSum(total, std::max<qint64>(library().archive_entry_size(entry), 0));
+            total.reset();
+        else
+            total = saturatingSum(*total, std::max<qint64>(library().archive_entry_size(entry), 0));
     }
 }
 
@@ -84,7 +97,8 @@ ExpansionOutcome failed(ExpansionFailure failure, const QString &message, int co
 
 // What the expansion may write: known before anything is written.
 std::variant<ExpansionBudget, ExpansionOutcome> budgetFor(Platform::FileSystem &fileSystem, int fd,
-                                                          const QString &folder)
+                                                          const QString &folder,
+                                                          const ZipDirectory &directory)
 {
     Platform::OpenFileStatus archiveStatus;
     if (const int error = Platform::statusOfOpenFile(fd, archiveStatus))
@@ -93,11 +107,7 @@ std::variant<ExpansionBudget, ExpansionOutcome> budgetFor(Platform::FileSystem &
     // A disk that does not tell its free space bounds the expansion when it runs full.
     const qint64 free = fileSystem.freeSpace(folder).value_or(std::numeric_limits<qint64>::max());
     ExpansionBudget budget(archiveStatus.size, free);
-    const std::optional<qint64> declared = declaredZipSize(fd);
-    if (Platform::seekFile(fd, 0, SEEK_SET) != 0)
-        return failed(ExpansionFailure::Unreadable, QStringLiteral("Could not read the archive"),
-                      errno);
-    if (declared)
+    if (const std::optional<qint64> declared = directory.declaredSize)
         if (const std::optional<ExpansionFailure> refusal = budget.refusal(*declared))
             return failed(*refusal, QStringLiteral("The contents exceed the space for them"), 0);
     return budget;
@@ -233,7 +243,11 @@ ExpansionOutcome extractZipArchive(Platform::FileSystem &fileSystem, const QStri
         int fd;
         ~Closer() { Platform::closeFile(fd); }
     } closer{fd};
-    auto budget = budgetFor(fileSystem, fd, folder);
+    const ZipDirectory directory = readZipDirectory(fd);
+    if (Platform::seekFile(fd, 0, SEEK_SET) != 0)
+        return failed(ExpansionFailure::Unreadable, QStringLiteral("Could not read the archive"),
+                      errno);
+    auto budget = budgetFor(fileSystem, fd, folder, directory);
     if (auto *refused = std::get_if<ExpansionOutcome>(&budget))
         return std::move(*refused);
     const ReaderPointer reader = openReader(fd);
@@ -249,6 +263,11 @@ ExpansionOutcome extractZipArchive(Platform::FileSystem &fileSystem, const QStri
     if (!expander.run())
         return {std::nullopt, expander.stop().failure, expander.stop().error,
                 expander.stop().member};
+    if ((library().archive_format(reader.get()) & ARCHIVE_FORMAT_BASE_MASK) == ARCHIVE_FORMAT_ZIP &&
+        !directory.whole)
+        return failed(ExpansionFailure::Damaged,
+                      QStringLiteral("The archive's central directory is missing or cut off"),
+                      EILSEQ);
     const Result<QString> published = partial->publish();
     if (!published)
         return failed(failureOfDiskError(published.error().code), published.error().message,

@@ -81,7 +81,17 @@ std::optional<ExpansionFailure> ExpansionBudget::refusal(qint64 bytes) const
 std::optional<ExpansionFailure> ExpansionBudget::spend(qint64 bytes)
 {
     m_spent = saturatingSum(m_spent, bytes);
+    if (saturatingSum(m_spent, m_passed) > m_plausible)
+        return ExpansionFailure::TooLarge;
     return refusal(m_spent);
+}
+
+std::optional<ExpansionFailure> ExpansionBudget::pass(qint64 bytes)
+{
+    m_passed = saturatingSum(m_passed, bytes);
+    if (saturatingSum(m_spent, m_passed) > m_plausible)
+        return ExpansionFailure::TooLarge;
+    return std::nullopt;
 }
 
 // A file-size limit (EFBIG) is the disk refusing a member, not contents too large for
@@ -117,16 +127,24 @@ Expander::~Expander() = default;
 bool Expander::run()
 {
     bool entryRead = false;
+    bool afterHardLink = false;
     for (;;) {
         archive_entry *entry = nullptr;
+        // The data of the member before are read to their end here, never skipped by
+        // the library: skipping decompresses as much as reading does, uncounted.
+        if (entryRead && !readToEndOfMember())
+            return false;
         m_member.clear();
         std::optional<qint64> tarMemberEnd;
-        if (entryRead && isTar()) {
-            tarMemberEnd = endOfMemberData();
-            if (!tarMemberEnd)
-                return fail(ExpansionFailure::Damaged, libraryMessage(m_reader), EILSEQ);
-        }
-        const int status = library().archive_read_next_header(m_reader, &entry);
+        if (entryRead && isTar())
+            tarMemberEnd = library().archive_filter_bytes(m_reader, 0);
+        int status = library().archive_read_next_header(m_reader, &entry);
+        // A hard link of a ustar archive may carry its file's data, where libarchive
+        // (like other tar readers) expects none: it reads their blocks as damaged headers,
+        // one at a time, and the next member follows them. Anywhere else a damaged header
+        // damages the archive.
+        while (status == ARCHIVE_RETRY && afterHardLink && isTar())
+            status = library().archive_read_next_header(m_reader, &entry);
         if (status == ARCHIVE_EOF) {
             // Nothing read past the last member: its end marker is missing.
             if (tarMemberEnd && library().archive_filter_bytes(m_reader, 0) == *tarMemberEnd)
@@ -134,9 +152,10 @@ bool Expander::run()
                             EILSEQ);
             break;
         }
-        if (status < ARCHIVE_WARN)
+        if (status != ARCHIVE_OK && status != ARCHIVE_WARN)
             return fail(ExpansionFailure::Damaged, libraryMessage(m_reader), EILSEQ);
         entryRead = true;
+        afterHardLink = library().archive_entry_hardlink(entry) != nullptr;
         if (!extractEntry(entry))
             return false;
     }
@@ -154,19 +173,28 @@ bool Expander::isTar() const
     return (library().archive_format(m_reader) & ARCHIVE_FORMAT_BASE_MASK) == ARCHIVE_FORMAT_TAR;
 }
 
-// A tar archive ends in blocks of zeros, which libarchive reads past without a word; a
-// tar archive cut between two members ends without them, also without a word, and the
-// members after the cut would be missing in silence. So the end marker must follow where
-// the last member's data end: the position there, with those data read to their end
-// (they were not when the member was left out), or none when they cannot be read.
-std::optional<qint64> Expander::endOfMemberData()
+// The data of the member read last, read to their end and counted as decompressed (they
+// were not read when the member was left out). Then, in a tar archive, the position is
+// where the member's data end: a tar archive ends in blocks of zeros, which libarchive
+// reads past without a word, and one cut between two members ends without them, also
+// without a word, so the end marker must follow there or members are missing in silence.
+bool Expander::readToEndOfMember()
 {
-    if (library().archive_read_data_skip(m_reader) < ARCHIVE_WARN)
-        return std::nullopt;
-    return library().archive_filter_bytes(m_reader, 0);
+    for (;;) {
+        const void *block = nullptr;
+        size_t size = 0;
+        la_int64_t offset = 0;
+        const int status = library().archive_read_data_block(m_reader, &block, &size, &offset);
+        if (status == ARCHIVE_EOF)
+            return true;
+        if (status != ARCHIVE_OK)
+            return fail(ExpansionFailure::Damaged, libraryMessage(m_reader), EILSEQ);
+        if (!pass(qint64(size)))
+            return false;
+    }
 }
 
-// An entry left out here has its data skipped by the next header's read.
+// An entry left out here has its data read, unwritten, before the next header.
 bool Expander::extractEntry(archive_entry *entry)
 {
     const char *raw = library().archive_entry_pathname(entry);
@@ -431,6 +459,13 @@ void Expander::countLoneMetadata()
 bool Expander::spend(qint64 bytes)
 {
     if (const std::optional<ExpansionFailure> refusal = m_budget.spend(bytes))
+        return fail(*refusal, QStringLiteral("The contents exceed the space for them"), 0);
+    return true;
+}
+
+bool Expander::pass(qint64 bytes)
+{
+    if (const std::optional<ExpansionFailure> refusal = m_budget.pass(bytes))
         return fail(*refusal, QStringLiteral("The contents exceed the space for them"), 0);
     return true;
 }

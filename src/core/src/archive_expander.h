@@ -28,7 +28,9 @@ namespace Core::Archives {
 // How much an expansion may write: no more than the disk has free, and no more than an
 // archive of its size plausibly holds. Compression rarely gains more than 1000 to 1
 // (deflate cannot, even on zeros), so past the first 100 MB more than a thousand times
-// the archive's size is an archive made to fill the disk.
+// the archive's size is an archive made to fill the disk. The same bound holds for what
+// is decompressed and not written (the data of members left out), which would otherwise
+// hold the processor for as long as a bomb lasts.
 class ExpansionBudget
 {
 public:
@@ -38,11 +40,14 @@ public:
     std::optional<ExpansionFailure> refusal(qint64 bytes) const;
     // Counts `bytes` more as written: why to stop, or none.
     std::optional<ExpansionFailure> spend(qint64 bytes);
+    // Counts `bytes` more as decompressed and not written: why to stop, or none.
+    std::optional<ExpansionFailure> pass(qint64 bytes);
 
 private:
     qint64 m_plausible;
     qint64 m_free;
     qint64 m_spent = 0;
+    qint64 m_passed = 0;
 };
 
 // What every entry written costs the disk besides its contents: a folder takes a block
@@ -103,7 +108,7 @@ private:
     };
 
     bool isTar() const;
-    std::optional<qint64> endOfMemberData();
+    bool readToEndOfMember();
     bool extractEntry(archive_entry *entry);
     std::optional<QByteArray> keptName(archive_entry *entry);
     bool pointHardLink(archive_entry *entry, const QByteArray &name);
@@ -118,8 +123,10 @@ private:
     bool finishEntry();
     bool makeLinks();
     void countLoneMetadata();
-    // Counts what is written against the budget; false when the expansion stops there.
+    // Count what is written, or decompressed and not written, against the budget; false
+    // when the expansion stops there.
     bool spend(qint64 bytes);
+    bool pass(qint64 bytes);
     QByteArray fitted(const QByteArray &name, bool counted);
     void leaveOut(LeftOut why, const QByteArray &rawName);
     bool fail(ExpansionFailure failure, const QString &message, int code);

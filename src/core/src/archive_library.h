@@ -30,7 +30,6 @@ namespace Core::Archives {
     F(archive_format)                                                                              \
     F(archive_error_string)                                                                        \
     F(archive_read_data_block)                                                                     \
-    F(archive_read_data_skip)                                                                      \
     F(archive_read_free)                                                                           \
     F(archive_read_new)                                                                            \
     F(archive_read_next_header)                                                                    \

@@ -84,10 +84,14 @@ private Q_SLOTS:
     void namesTooLongForTheDiskAreShortened();
     void theDiskRunningFullFailsTheExpansion();
     void aFileSizeLimitIsARefusedWrite();
+    void hardLinksWithDataStayInside_data();
+    void hardLinksWithDataStayInside();
     void whatTheFolderLacksIsSaid_data();
     void whatTheFolderLacksIsSaid();
     void expansionIsBoundedBySpaceAndSize_data();
     void expansionIsBoundedBySpaceAndSize();
+    void aBombCutInHalfIsRefusedAsItInflates_data();
+    void aBombCutInHalfIsRefusedAsItInflates();
 };
 
 void TestArchiveExpansion::damagedArchiveLeavesNothing_data()
@@ -96,6 +100,9 @@ void TestArchiveExpansion::damagedArchiveLeavesNothing_data()
     QTest::addColumn<bool>("stored");
     QTest::newRow("not an archive") << "text" << false;
     QTest::newRow("cut off in the middle") << "truncated" << false;
+    // Every member whole: only the missing directory tells that more may have followed.
+    QTest::newRow("its central directory cut off") << "directory" << false;
+    QTest::newRow("cut inside its central directory") << "inside directory" << false;
     QTest::newRow("compressed contents that fail their check") << "contents" << false;
     QTest::newRow("stored contents that fail their check") << "contents" << true;
     QTest::newRow("a checksum that does not match") << "checksum" << false;
@@ -119,6 +126,10 @@ void TestArchiveExpansion::damagedArchiveLeavesNothing()
         bytes = "just some words, not an archive\n";
     } else if (damage == QLatin1String("truncated")) {
         bytes.truncate(bytes.size() / 2);
+    } else if (damage.endsWith(QLatin1String("directory"))) {
+        const qsizetype central = bytes.indexOf(QByteArray("PK\x01\x02", 4));
+        QVERIFY(central > 0);
+        bytes.truncate(damage == QLatin1String("directory") ? central : central + 60);
     } else if (damage == QLatin1String("contents")) {
         const qsizetype middle = bytes.indexOf("big.txt") + 200;
         for (qsizetype i = middle; i < middle + (stored ? 1 : 64); ++i)
@@ -401,6 +412,77 @@ void TestArchiveExpansion::aFileSizeLimitIsARefusedWrite()
     QCOMPARE(everything(tree.root()), QStringList{u"big.zip"_s});
 }
 
+namespace {
+
+// One member of a ustar archive: its header block, then its data padded to whole blocks.
+// The library's writers give a hard link no data; other archivers give it its file's.
+QByteArray ustarMember(const QByteArray &name, char type, const QByteArray &link,
+                       const QByteArray &data)
+{
+    QByteArray header(512, '\0');
+    const auto put = [&](qsizetype at, const QByteArray &field) {
+        header.replace(at, field.size(), field);
+    };
+    put(0, name);
+    put(100, "0000644");
+    put(108, "0000000");
+    put(116, "0000000");
+    put(124, QByteArray::number(data.size(), 8).rightJustified(11, '0'));
+    put(136, "00000000000");
+    put(148, "        ");
+    header[156] = type;
+    put(157, link);
+    put(257, QByteArray("ustar\0"
+                        "00",
+                        8));
+    int sum = 0;
+    for (const char c : std::as_const(header))
+        sum += quint8(c);
+    put(148, QByteArray::number(sum, 8).rightJustified(6, '0') + QByteArray("\0 ", 2));
+    QByteArray padded = data;
+    padded.append((512 - data.size() % 512) % 512, '\0');
+    return header + padded;
+}
+
+} // namespace
+
+void TestArchiveExpansion::hardLinksWithDataStayInside_data()
+{
+    QTest::addColumn<QByteArray>("target");
+    QTest::addColumn<FileContents>("files");
+    QTest::addColumn<int>("leftOut");
+    const QByteArray data = QByteArray("data of the file\n").repeated(100);
+    QTest::newRow("to a member before it")
+        << QByteArray("data") << FileContents{{"data", data}, {"hl", data}, {"after.txt", "after"}}
+        << 0;
+    QTest::newRow("to a file outside the folder")
+        << QByteArray("../outside") << FileContents{{"data", data}, {"after.txt", "after"}} << 1;
+}
+
+// A hard link that carries its file's data, as some archivers write it, is made in the
+// new folder like any other, and the members after it follow.
+void TestArchiveExpansion::hardLinksWithDataStayInside()
+{
+    QFETCH(QByteArray, target);
+    QFETCH(FileContents, files);
+    QFETCH(int, leftOut);
+    const QByteArray data = files.value("data");
+    TempTree tree;
+    const QString archive = tree.path(u"hl_data.tar"_s);
+    QFile file(archive);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(ustarMember("data", '0', {}, data) + ustarMember("hl", '1', target, data) +
+               ustarMember("after.txt", '0', {}, "after") + QByteArray(1024, '\0'));
+    file.close();
+    Platform::FakeFileSystem fileSystem;
+    const Archives::ExpansionOutcome outcome = Archives::extractZipArchive(fileSystem, archive);
+    QVERIFY2(outcome, qPrintable(outcome.error.message));
+    QCOMPARE(filesBelow(outcome.expansion->folder), files);
+    QCOMPARE(outcome.expansion->leftOutCount(Archives::LeftOut::HardLink), leftOut);
+    // Nothing was written beside the new folder.
+    QCOMPARE(everything(tree.root()), (QStringList{u"hl_data"_s, u"hl_data.tar"_s}));
+}
+
 void TestArchiveExpansion::whatTheFolderLacksIsSaid_data()
 {
     QTest::addColumn<QString>("format");
@@ -596,6 +678,42 @@ void TestArchiveExpansion::expansionIsBoundedBySpaceAndSize()
     QCOMPARE(outcome.failure, failure);
     QCOMPARE(everything(tree.root()), QStringList{name});
     QCOMPARE(foldersMade == 0, refusedBeforeWriting);
+}
+
+void TestArchiveExpansion::aBombCutInHalfIsRefusedAsItInflates_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("member");
+    QTest::addColumn<QString>("filter");
+    // A member left out is read to its end all the same, to find the next one.
+    QTest::newRow("zip, a member left out") << "bomb.zip" << QByteArray("../zeros") << "";
+    QTest::newRow("zip, a member written") << "bomb.zip" << QByteArray("zeros") << "";
+    QTest::newRow("tar.gz, a member left out") << "bomb.tar.gz" << QByteArray("../zeros") << "gzip";
+}
+
+// Cut in half, a ZIP archive has no directory to declare its sizes before anything is
+// expanded: what it inflates to is bounded as it comes, whether written or not, and not
+// decompressed to the cut.
+void TestArchiveExpansion::aBombCutInHalfIsRefusedAsItInflates()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, member);
+    QFETCH(QString, filter);
+    TempTree tree;
+    const QString archive = tree.path(name);
+    writeArchive(archive,
+                 {{"first.txt", fileEntry("first")}, {member, zerosEntry(qint64(300) << 20)}},
+                 name.endsWith(u".zip") ? "zip" : "pax",
+                 filter.isEmpty() ? nullptr : filter.toLatin1().constData());
+    QFile file(archive);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.resize(file.size() / 2));
+    file.close();
+    Platform::FakeFileSystem fileSystem;
+    const Archives::ExpansionOutcome outcome = Archives::extractZipArchive(fileSystem, archive);
+    QVERIFY(!outcome);
+    QCOMPARE(outcome.failure, Archives::ExpansionFailure::TooLarge);
+    QCOMPARE(everything(tree.root()), QStringList{name});
 }
 
 VEL_TEST_MAIN_CORE(TestArchiveExpansion)

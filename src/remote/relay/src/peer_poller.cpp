@@ -36,10 +36,11 @@ bool PeerPoller::add(int descriptor, quint64 token)
     return epoll_ctl(m_epoll, EPOLL_CTL_ADD, descriptor, &event) == 0;
 }
 
-void PeerPoller::watchWrites(int descriptor, quint64 token, bool watch)
+void PeerPoller::watch(int descriptor, quint64 token, bool reads, bool writes)
 {
     epoll_event event{};
-    event.events = EPOLLIN | EPOLLRDHUP | (watch ? EPOLLOUT : 0u);
+    // A half-closed connection is read to its end, so it is news only while reading.
+    event.events = (reads ? EPOLLIN | EPOLLRDHUP : 0u) | (writes ? EPOLLOUT : 0u);
     event.data.u64 = token;
     epoll_ctl(m_epoll, EPOLL_CTL_MOD, descriptor, &event);
 }
@@ -56,7 +57,8 @@ void PeerPoller::dispatch()
     for (int i = 0; i < count; ++i) {
         const quint32 flags = events[i].events;
         const bool failed = (flags & (EPOLLERR | EPOLLHUP | EPOLLRDHUP)) != 0;
-        m_ready(events[i].data.u64, failed || (flags & EPOLLIN) != 0, (flags & EPOLLOUT) != 0);
+        m_ready(events[i].data.u64, failed || (flags & EPOLLIN) != 0, (flags & EPOLLOUT) != 0,
+                failed);
     }
 }
 

@@ -16,16 +16,17 @@ class PeerPoller : public QObject
     Q_OBJECT
 
 public:
-    // Told the peer's token and whether its socket can be read (or has failed) and
-    // whether it can be written.
-    using Ready = std::function<void(quint64 token, bool readable, bool writable)>;
+    // Told the peer's token, whether its socket can be read, whether it can be written and
+    // whether the connection has failed or ended (which also makes it readable).
+    using Ready = std::function<void(quint64 token, bool readable, bool writable, bool failed)>;
 
     explicit PeerPoller(Ready ready, QObject *parent = nullptr);
     ~PeerPoller() override;
 
     bool isValid() const { return m_epoll >= 0; }
     bool add(int descriptor, quint64 token);
-    void watchWrites(int descriptor, quint64 token, bool watch);
+    // Which of the socket's events are wanted; its failure is always told.
+    void watch(int descriptor, quint64 token, bool reads, bool writes);
     void remove(int descriptor);
 
 private:

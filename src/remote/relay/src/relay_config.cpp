@@ -54,6 +54,14 @@ Core::Result<RelayConfig> relayConfigFromArguments(const QStringList &arguments)
         {QStringLiteral("max-host-message"),
          QStringLiteral("Largest message from a host, in bytes (default 24 MiB)."),
          QStringLiteral("bytes")},
+        {QStringLiteral("queue-limit"),
+         QStringLiteral("Bytes waiting for a peer past which the peers sending to it are not "
+                        "read until it catches up (default 4 MiB)."),
+         QStringLiteral("bytes")},
+        {QStringLiteral("read-timeout"),
+         QStringLiteral("Milliseconds a peer may take none of what waits for it before it is "
+                        "dropped (default 30000)."),
+         QStringLiteral("ms")},
         {QStringLiteral("handshake-timeout"),
          QStringLiteral(
              "Milliseconds a connection may take to finish its handshake (default 10000)."),
@@ -79,6 +87,7 @@ Core::Result<RelayConfig> relayConfigFromArguments(const QStringList &arguments)
         !config.address.setAddress(parser.value(QStringLiteral("listen"))))
         return Core::fail(
             QStringLiteral("Not an IP address: %1").arg(parser.value(QStringLiteral("listen"))));
+    qlonglong readTimeout = config.readTimeout.count();
     qlonglong handshake = config.handshakeTimeout.count();
     qlonglong ping = config.pingInterval.count();
     const bool ok =
@@ -96,11 +105,16 @@ Core::Result<RelayConfig> relayConfigFromArguments(const QStringList &arguments)
                            config.maxClientMessageBytes) &&
         readNumber<qint64>(parser, QStringLiteral("max-host-message"), 1024, qint64(1) << 30,
                            config.maxHostMessageBytes) &&
+        readNumber<qint64>(parser, QStringLiteral("queue-limit"), 64 * 1024, qint64(1) << 32,
+                           config.queueLimitBytes) &&
+        readNumber<qlonglong>(parser, QStringLiteral("read-timeout"), 100, 3'600'000,
+                              readTimeout) &&
         readNumber<qlonglong>(parser, QStringLiteral("handshake-timeout"), 100, 600'000,
                               handshake) &&
         readNumber<qlonglong>(parser, QStringLiteral("ping-interval"), 100, 3'600'000, ping);
     if (!ok)
         return Core::fail(QStringLiteral("A number is missing or out of range; see --help."));
+    config.readTimeout = std::chrono::milliseconds(readTimeout);
     config.handshakeTimeout = std::chrono::milliseconds(handshake);
     config.pingInterval = std::chrono::milliseconds(ping);
     return config;

@@ -53,7 +53,7 @@ RelayPeer::ReadOutcome RelayPeer::readAvailable(Listener &listener)
     for (int turn = 0; turn < readsPerTurn && !outcome.over; ++turn) {
         const bool drained = m_frameBytes > m_in.size() ? readFrameRest(listener, outcome)
                                                         : readChunkOf(listener, outcome);
-        if (drained)
+        if (drained || m_readPaused)
             break;
     }
     return outcome;
@@ -304,6 +304,7 @@ bool RelayPeer::write(std::initializer_list<QByteArrayView> pieces)
             return false;
         }
         written = sent;
+        m_sent += sent;
     }
     enqueue(pieces, written);
     return true;
@@ -350,6 +351,7 @@ bool RelayPeer::flush()
         }
         qsizetype left = sent;
         m_queued -= sent;
+        m_sent += sent;
         while (left > 0) {
             const qsizetype rest = m_out.front().size() - m_outOffset;
             if (left < rest) {

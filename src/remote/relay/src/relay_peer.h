@@ -58,7 +58,11 @@ public:
     void setMessageLimit(qint64 maxMessageBytes) { m_maxMessage = maxMessageBytes; }
 
     // Reads what the socket holds (a bounded amount, so that other peers get their turn).
+    // A paused peer is not read on; a read paused while it runs ends after the chunk in
+    // hand, and a paused peer whose connection failed is read a chunk at a time to its end.
     ReadOutcome readAvailable(Listener &listener);
+    void pauseReading(bool paused) { m_readPaused = paused; }
+    bool isReadPaused() const { return m_readPaused; }
     // Bytes of unfinished frames and messages held for the peer.
     qint64 arrivingBytes() const { return m_in.capacity() + m_message.capacity(); }
 
@@ -68,6 +72,8 @@ public:
     // Writes what waits; false when the connection is broken.
     bool flush();
     qint64 queuedBytes() const { return m_queued; }
+    // Every byte the kernel has taken for the peer so far.
+    qint64 sentBytes() const { return m_sent; }
     bool hasQueued() const { return m_queued > 0; }
 
     // Sends a close frame and waits for the peer's answer.
@@ -100,6 +106,7 @@ private:
     State m_state = State::Handshake;
     bool m_broken = false;
     bool m_inMessage = false;
+    bool m_readPaused = false;
     WebSocket::Opcode m_messageOpcode = WebSocket::Opcode::Text;
     qint64 m_maxMessage = 1024 * 1024;
     QByteArray m_in;                   // bytes of a frame (or the handshake) not yet whole
@@ -109,6 +116,7 @@ private:
     QList<QByteArray> m_out;           // empty, and unallocated, while the kernel keeps up
     qsizetype m_outOffset = 0;         // of the first queued piece, already written
     qint64 m_queued = 0;
+    qint64 m_sent = 0;
 };
 
 } // namespace Remote::Relay

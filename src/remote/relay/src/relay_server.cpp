@@ -17,10 +17,6 @@ namespace Remote::Relay {
 
 namespace {
 
-// A peer whose unsent backlog grows past one largest message and this margin is not
-// reading; it is dropped instead of buffering for it without end.
-constexpr qint64 backlogMargin = 4 * 1024 * 1024;
-
 // Hands each accepted socket over as a bare descriptor; the relay reads it itself.
 class SocketListener : public QTcpServer
 {
@@ -58,10 +54,14 @@ void decrement(QHash<QString, qsizetype> &counts, const QString &key)
 
 } // namespace
 
-RelayServer::RelayServer(RelayConfig config, QObject *parent)
+RelayServer::RelayServer(RelayConfig config, QObject *parent) : RelayServer(config, {}, parent) {}
+
+RelayServer::RelayServer(RelayConfig config, Clock clock, QObject *parent)
     : QObject(parent), m_config(config),
       m_listener(std::make_unique<SocketListener>([this](qintptr fd) { acceptDescriptor(fd); })),
-      m_poller([this](quint64 id, bool readable, bool writable) { ready(id, readable, writable); }),
+      m_poller([this](quint64 id, bool readable, bool writable, bool failed) {
+          ready(id, readable, writable, failed);
+      }),
       m_rooms(
           RelayRooms::Limits{config.maxRooms, config.maxClientsPerRoom, config.maxRoomsPerAddress,
                              config.keyHold, config.maxHeldNames},
@@ -75,7 +75,12 @@ RelayServer::RelayServer(RelayConfig config, QObject *parent)
                                         std::chrono::milliseconds(25),
                                         std::chrono::milliseconds(1000)));
     connect(&m_sweepTimer, &QTimer::timeout, this, &RelayServer::sweep);
-    m_clock.start();
+    // Read time limits are checked a few times within the time allowed.
+    m_stallTimer.setInterval(std::clamp(m_config.readTimeout / 4, std::chrono::milliseconds(25),
+                                        std::chrono::milliseconds(1000)));
+    connect(&m_stallTimer, &QTimer::timeout, this, &RelayServer::dropStalled);
+    m_elapsed.start();
+    m_clock = clock ? std::move(clock) : Clock([this] { return m_elapsed.elapsed(); });
 }
 
 RelayServer::~RelayServer()
@@ -91,6 +96,7 @@ Core::Result<void> RelayServer::listen()
     if (!m_listener->listen(m_config.address, m_config.port))
         return Core::fail(m_listener->errorString());
     m_pingTimer.start();
+    m_stallTimer.start();
     return {};
 }
 
@@ -125,7 +131,7 @@ void RelayServer::acceptDescriptor(qintptr descriptor)
     connection->peer = std::make_unique<RelayPeer>(fd);
     connection->peer->setMessageLimit(m_config.maxClientMessageBytes);
     connection->address = address;
-    connection->deadline = m_clock.elapsed() + m_config.handshakeTimeout.count();
+    connection->deadline = m_clock() + m_config.handshakeTimeout.count();
     if (!m_poller.add(fd, id))
         return; // the peer closes its descriptor
     m_connections.insert(id, std::move(connection));
@@ -135,7 +141,13 @@ void RelayServer::acceptDescriptor(qintptr descriptor)
         m_sweepTimer.start();
 }
 
-void RelayServer::ready(PeerId id, bool readable, bool writable)
+qsizetype RelayServer::heldBackCount() const
+{
+    return std::count_if(m_connections.cbegin(), m_connections.cend(),
+                         [](const auto &connection) { return !connection->waitingFor.isEmpty(); });
+}
+
+void RelayServer::ready(PeerId id, bool readable, bool writable, bool failed)
 {
     const auto found = m_connections.constFind(id);
     if (found == m_connections.constEnd())
@@ -146,11 +158,13 @@ void RelayServer::ready(PeerId id, bool readable, bool writable)
         forget(id);
         return;
     }
-    if (readable) {
+    // A peer held back is read only to the end of a failed connection: an event that says
+    // it is readable was fetched before it was held back.
+    if (readable && (failed || !peer.isReadPaused())) {
         m_reading = id;
         const RelayPeer::ReadOutcome outcome = peer.readAvailable(*this);
         m_reading = 0;
-        connection->lastHeard = m_clock.elapsed();
+        connection->lastHeard = m_clock();
         if (outcome.over) {
             finish(id, outcome.why);
             return;
@@ -248,7 +262,7 @@ void RelayServer::refuse(Connection &connection, const QString &what, const QStr
 {
     qCInfo(lcRelay).noquote() << "refused" << what << "from" << connection.address << "-" << why;
     connection.peer->close(WebSocket::CloseCode::PolicyViolated, why.toUtf8());
-    connection.deadline = m_clock.elapsed() + m_config.handshakeTimeout.count();
+    connection.deadline = m_clock() + m_config.handshakeTimeout.count();
 }
 
 void RelayServer::textReceived(RelayPeer &, QByteArrayView text, const WebSocket::TextScan &scan)
@@ -270,22 +284,75 @@ void RelayServer::send(PeerId id, const TextPieces &text)
         dropLater(id, {});
         return;
     }
-    if (connection.peer->queuedBytes() > m_config.maxHostMessageBytes + backlogMargin) {
-        dropLater(id, QStringLiteral("it does not read what is sent to it"));
-        return;
-    }
+    // The peer being read sent this; it waits while the queue is full.
+    if (connection.peer->queuedBytes() > m_config.queueLimitBytes && m_reading != 0 &&
+        m_reading != id)
+        holdBack(m_reading, id, connection);
     wrote(id, connection);
 }
 
-// Watches for room in the socket while bytes wait, and counts them.
+// Watches for room in the socket while bytes wait, times how long the peer takes nothing,
+// lets those it held back be read again once half its queue has gone, and counts the
+// bytes.
 void RelayServer::wrote(PeerId id, Connection &connection)
 {
-    const bool waiting = connection.peer->hasQueued();
-    if (waiting != connection.watchingWrites) {
-        m_poller.watchWrites(connection.peer->descriptor(), id, waiting);
-        connection.watchingWrites = waiting;
-    }
+    const RelayPeer &peer = *connection.peer;
+    const bool took = peer.sentBytes() != connection.sentSeen;
+    connection.sentSeen = peer.sentBytes();
+    connection.reading.update(peer.hasQueued(), took, m_clock());
+    if (connection.reading.isWaiting())
+        m_backlogged.insert(id);
+    else
+        m_backlogged.remove(id);
+    if (!connection.holding.isEmpty() && peer.queuedBytes() <= m_config.queueLimitBytes / 2)
+        release(id, connection);
+    rewatch(id, connection);
     recount(id, connection);
+}
+
+void RelayServer::holdBack(PeerId sender, PeerId receiver, Connection &full)
+{
+    const auto found = m_connections.constFind(sender);
+    if (found == m_connections.constEnd())
+        return;
+    Connection &held = **found;
+    if (held.waitingFor.contains(receiver))
+        return;
+    held.waitingFor.insert(receiver);
+    full.holding.append(sender);
+    held.peer->pauseReading(true);
+    rewatch(sender, held);
+}
+
+// The peers held back for the receiver are read again, unless another full queue still
+// holds them. A peer not read was not heard either: its silence starts now.
+void RelayServer::release(PeerId receiver, Connection &drained)
+{
+    const QList<PeerId> held = std::exchange(drained.holding, {});
+    for (const PeerId sender : held) {
+        const auto found = m_connections.constFind(sender);
+        if (found == m_connections.constEnd())
+            continue;
+        Connection &connection = **found;
+        connection.waitingFor.remove(receiver);
+        if (!connection.waitingFor.isEmpty())
+            continue;
+        connection.peer->pauseReading(false);
+        connection.lastHeard = m_clock();
+        rewatch(sender, connection);
+    }
+}
+
+// Reads while the peer is not held back, writes while bytes wait for it.
+void RelayServer::rewatch(PeerId id, Connection &connection)
+{
+    const bool reads = !connection.peer->isReadPaused();
+    const bool writes = connection.peer->hasQueued();
+    if (reads == connection.watchingReads && writes == connection.watchingWrites)
+        return;
+    m_poller.watch(connection.peer->descriptor(), id, reads, writes);
+    connection.watchingReads = reads;
+    connection.watchingWrites = writes;
 }
 
 // The peer whose bytes would take the relay past its budget is the one dropped, so one
@@ -333,6 +400,8 @@ void RelayServer::forget(PeerId id)
     if (!connection)
         return;
     m_buffered -= connection->counted;
+    m_backlogged.remove(id);
+    release(id, *connection);
     m_poller.remove(connection->peer->descriptor());
     if (connection->admitted) {
         --m_admitted;
@@ -346,12 +415,15 @@ void RelayServer::forget(PeerId id)
 
 void RelayServer::pingOrDrop()
 {
-    const qint64 now = m_clock.elapsed();
+    const qint64 now = m_clock();
     const qint64 silentLimit = 2 * m_config.pingInterval.count();
     for (auto it = m_connections.cbegin(); it != m_connections.cend(); ++it) {
         Connection &connection = **it;
         if (!connection.admitted || connection.peer->state() != RelayPeer::State::Open)
             continue;
+        // A peer held back is not read, so its answers are not heard.
+        if (!connection.waitingFor.isEmpty())
+            connection.lastHeard = now;
         if (now - connection.lastHeard > silentLimit) {
             dropLater(it.key(), QStringLiteral("it stopped answering pings"));
         } else if (!connection.peer->sendFrame(WebSocket::Opcode::Ping, {})) {
@@ -364,7 +436,7 @@ void RelayServer::pingOrDrop()
 
 void RelayServer::sweep()
 {
-    const qint64 now = m_clock.elapsed();
+    const qint64 now = m_clock();
     QList<PeerId> late;
     for (auto it = m_connections.cbegin(); it != m_connections.cend(); ++it) {
         if (!(*it)->admitted && now >= (*it)->deadline)
@@ -374,6 +446,17 @@ void RelayServer::sweep()
         forget(id);
     if (m_waiting == 0)
         m_sweepTimer.stop();
+}
+
+void RelayServer::dropStalled()
+{
+    const qint64 now = m_clock();
+    const qint64 limit = m_config.readTimeout.count();
+    for (const PeerId id : std::as_const(m_backlogged)) {
+        const auto found = m_connections.constFind(id);
+        if (found != m_connections.constEnd() && (*found)->reading.overdue(now, limit))
+            dropLater(id, QStringLiteral("it takes nothing of what is sent to it"));
+    }
 }
 
 } // namespace Remote::Relay

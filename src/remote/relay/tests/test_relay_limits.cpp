@@ -2,6 +2,8 @@
 
 #include "testsupport/test_main.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTcpSocket>
@@ -14,17 +16,22 @@ using namespace Remote::Relay;
 
 namespace {
 
-// A peer that speaks WebSocket by hand, so that it can leave a message unfinished.
+// A deadline against hangs only: every wait below ends with the event it waits for.
+constexpr int hangGuardMs = 5 * 60 * 1000;
+
+// A peer that speaks WebSocket by hand, so that it can leave a message unfinished or stop
+// reading.
 struct RawPeer
 {
     QTcpSocket socket;
     bool upgraded = false;
+    bool reading = true;
     QByteArray received; // what came after the handshake
 
     RawPeer(quint16 port, const QString &path)
     {
         QObject::connect(&socket, &QTcpSocket::readyRead, [this] {
-            if (upgraded)
+            if (upgraded && reading)
                 received += socket.readAll();
             else if (socket.peek(4096).contains("\r\n\r\n"))
                 upgraded = socket.readAll().startsWith("HTTP/1.1 101");
@@ -63,9 +70,23 @@ struct RawPeer
         socket.write(header + payload);
     }
     bool isClosed() const { return socket.state() == QAbstractSocket::UnconnectedState; }
-    // The payload of the close frame among the relay's frames (unmasked), or none.
-    std::optional<QByteArray> closePayload() const
+    // Takes nothing more from the connection, so that what the relay sends waits in the
+    // system's buffers and then in the relay; and takes everything again.
+    void stopReading()
     {
+        reading = false;
+        socket.setReadBufferSize(4096);
+    }
+    void startReading()
+    {
+        reading = true;
+        socket.setReadBufferSize(0);
+        received += socket.readAll();
+    }
+    // The relay's whole frames (unmasked) so far, with their opcodes.
+    QList<QPair<int, QByteArray>> frames() const
+    {
+        QList<QPair<int, QByteArray>> found;
         for (qsizetype at = 0; at + 2 <= received.size();) {
             const int opcode = received[at] & 0x0f;
             qsizetype length = received[at + 1] & 0x7f;
@@ -77,18 +98,31 @@ struct RawPeer
                     length = length << 8 | quint8(received[at + 2 + i]);
                 header += bytes;
             }
-            if (opcode == 8)
-                return received.mid(at + header, length);
+            if (at + header + length > received.size())
+                break;
+            found.append({opcode, received.mid(at + header, length)});
             at += header + length;
         }
+        return found;
+    }
+    // The payload of the close frame among the relay's frames, or none.
+    std::optional<QByteArray> closePayload() const
+    {
+        for (const auto &[opcode, payload] : frames())
+            if (opcode == 8)
+                return payload;
         return std::nullopt;
     }
 };
 
 struct Relay
 {
+    qint64 now = 0; // the relay's clock, which moves only when the test moves it
     RelayServer server;
-    explicit Relay(RelayConfig config) : server(config) { QVERIFY(bool(server.listen())); }
+    explicit Relay(RelayConfig config) : server(config, [this] { return now; })
+    {
+        QVERIFY(bool(server.listen()));
+    }
     static RelayConfig config()
     {
         RelayConfig config;
@@ -100,6 +134,14 @@ struct Relay
 QString joinPath(int n)
 {
     return QStringLiteral("/v1/room/room%1/join").arg(n);
+}
+
+// Steps told to a read watch: bytes still waiting, some taken, the time.
+using WatchSteps = QList<std::tuple<bool, bool, qint64>>;
+
+QUrl relayUrl(const Relay &relay, const QString &path)
+{
+    return QUrl(QStringLiteral("ws://127.0.0.1:%1%2").arg(relay.server.port()).arg(path));
 }
 
 } // namespace
@@ -115,6 +157,10 @@ private Q_SLOTS:
     void wholeMessagesComeInOneFrame();
     void hostTextsThatAreNoHostFramesAreClosedWithAReason();
     void unfinishedHandshakesAreCutOff();
+    void readWatch_data();
+    void readWatch();
+    void aSlowReaderSlowsItsSendersAndLosesNothing();
+    void aPeerThatTakesNothingForItsLimitIsDropped();
 };
 
 void TestRelayLimits::connectionsPerAddressAreCapped()
@@ -265,12 +311,128 @@ void TestRelayLimits::unfinishedHandshakesAreCutOff()
         QVERIFY(silent.back()->waitForConnected(5000));
     }
     QTRY_COMPARE(silent[2]->state(), QAbstractSocket::UnconnectedState);
+    relay.now += config.handshakeTimeout.count();
     QTRY_COMPARE(silent[0]->state(), QAbstractSocket::UnconnectedState);
     QTRY_COMPARE(silent[1]->state(), QAbstractSocket::UnconnectedState);
     // The address may come again, and a finished handshake is admitted.
     RawPeer peer(relay.server.port(), joinPath(1));
     QVERIFY(peer.waitUpgraded());
     QTRY_COMPARE(relay.server.connectionCount(), 1);
+}
+
+void TestRelayLimits::readWatch_data()
+{
+    // Steps of (bytes still waiting, some taken, time), then the time asked about: overdue
+    // at a limit of 100 or not.
+    QTest::addColumn<WatchSteps>("steps");
+    QTest::addColumn<qint64>("asked");
+    QTest::addColumn<bool>("overdue");
+    using Steps = WatchSteps;
+    QTest::newRow("nothing waits") << Steps{{false, true, 0}} << qint64(1000) << false;
+    QTest::newRow("waiting, within the limit") << Steps{{true, false, 0}} << qint64(99) << false;
+    QTest::newRow("waiting, at the limit") << Steps{{true, false, 0}} << qint64(100) << true;
+    QTest::newRow("more queued, none taken: the limit runs from the first")
+        << Steps{{true, false, 0}, {true, false, 60}} << qint64(100) << true;
+    QTest::newRow("some taken starts the limit again")
+        << Steps{{true, false, 0}, {true, true, 60}} << qint64(150) << false;
+    QTest::newRow("taken all, then waiting again")
+        << Steps{{true, false, 0}, {false, true, 90}, {true, false, 95}} << qint64(150) << false;
+}
+
+void TestRelayLimits::readWatch()
+{
+    QFETCH(WatchSteps, steps);
+    QFETCH(qint64, asked);
+    QFETCH(bool, overdue);
+    ReadWatch watch;
+    for (const auto &[waiting, took, now] : steps)
+        watch.update(waiting, took, now);
+    QCOMPARE(watch.overdue(asked, 100), overdue);
+}
+
+void TestRelayLimits::aSlowReaderSlowsItsSendersAndLosesNothing()
+{
+    // Clients send far more than the system's buffers and the relay's queue hold to a host
+    // that stops reading for a while: the clients are no longer read instead of the host
+    // being dropped, the relay holds little, and once the host reads again every message
+    // reaches it, each client's in order.
+    RelayConfig config = Relay::config();
+    config.queueLimitBytes = 256 * 1024;
+    Relay relay(config);
+    RawPeer host(relay.server.port(), QStringLiteral("/v1/room/slow/host?key=k"));
+    QVERIFY(host.waitUpgraded());
+    constexpr int clientCount = 3;
+    constexpr int messages = 24;
+    constexpr qsizetype messageBytes = 1000 * 1000;
+    std::vector<std::unique_ptr<QWebSocket>> clients;
+    for (int c = 0; c < clientCount; ++c) {
+        clients.push_back(std::make_unique<QWebSocket>());
+        clients.back()->open(relayUrl(relay, QStringLiteral("/v1/room/slow/join")));
+    }
+    QTRY_COMPARE(relay.server.connectionCount(), clientCount + 1);
+    QTRY_COMPARE(host.frames().size(), clientCount); // each client's arrival
+    host.stopReading();
+    for (int m = 0; m < messages; ++m)
+        for (const auto &client : clients) {
+            QString text = QStringLiteral("%1:").arg(m);
+            text.append(QString(messageBytes - text.size(), QLatin1Char('a')));
+            client->sendTextMessage(text);
+        }
+    QTRY_VERIFY_WITH_TIMEOUT(relay.server.heldBackCount() == clientCount, hangGuardMs);
+    QVERIFY(!host.isClosed());
+    // A queue past its limit by what one read brings at most, not a backlog without end.
+    QVERIFY2(relay.server.bufferedBytes() < 8 * 1024 * 1024,
+             QByteArray::number(relay.server.bufferedBytes()));
+    host.startReading();
+    const qsizetype expected = clientCount + clientCount * messages;
+    QTRY_COMPARE_WITH_TIMEOUT(host.frames().size(), expected, hangGuardMs);
+    QHash<qint64, int> next;
+    for (const auto &[opcode, payload] : host.frames().mid(clientCount)) {
+        QCOMPARE(opcode, 1);
+        const QJsonObject frame = QJsonDocument::fromJson(payload).object();
+        const QString text = frame.value(QStringLiteral("d")).toString();
+        QCOMPARE(text.size(), messageBytes);
+        const qint64 client = frame.value(QStringLiteral("c")).toInteger();
+        QCOMPARE(text.section(QLatin1Char(':'), 0, 0).toInt(), next[client]++);
+    }
+    QCOMPARE(next.size(), clientCount);
+    QCOMPARE(relay.server.heldBackCount(), 0);
+    QCOMPARE(relay.server.connectionCount(), clientCount + 1);
+}
+
+void TestRelayLimits::aPeerThatTakesNothingForItsLimitIsDropped()
+{
+    // A client that takes nothing of what its host sends holds the host back, but only
+    // for its time limit: then it is dropped, the host is read again and hears that it
+    // left.
+    RelayConfig config = Relay::config();
+    config.queueLimitBytes = 256 * 1024;
+    config.readTimeout = std::chrono::milliseconds(30000);
+    Relay relay(config);
+    QWebSocket host;
+    host.setMaxAllowedIncomingMessageSize(quint64(64 * 1024 * 1024));
+    QStringList heard;
+    QObject::connect(&host, &QWebSocket::textMessageReceived,
+                     [&](const QString &text) { heard.append(text); });
+    host.open(relayUrl(relay, QStringLiteral("/v1/room/stuck/host?key=k")));
+    QTRY_COMPARE(relay.server.connectionCount(), 1);
+    RawPeer client(relay.server.port(), QStringLiteral("/v1/room/stuck/join"));
+    QVERIFY(client.waitUpgraded());
+    QTRY_COMPARE(heard.size(), 1);
+    client.stopReading();
+    const QString frame =
+        QStringLiteral(R"({"c":1,"d":"%1"})").arg(QString(1024 * 1024, QLatin1Char('a')));
+    for (int m = 0; m < 24; ++m)
+        host.sendTextMessage(frame);
+    QTRY_VERIFY_WITH_TIMEOUT(relay.server.heldBackCount() == 1, hangGuardMs);
+    relay.now += config.readTimeout.count();
+    QTRY_COMPARE_WITH_TIMEOUT(heard.size(), 2, hangGuardMs);
+    QCOMPARE(heard.last(), QStringLiteral(R"({"c":1,"ev":"close"})"));
+    // Reading again, the client finds its connection at an end.
+    client.startReading();
+    QTRY_VERIFY_WITH_TIMEOUT(client.isClosed(), hangGuardMs);
+    QCOMPARE(relay.server.heldBackCount(), 0);
+    QCOMPARE(host.state(), QAbstractSocket::ConnectedState);
 }
 
 VEL_TEST_MAIN_CORE(TestRelayLimits)
