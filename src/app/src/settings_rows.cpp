@@ -96,7 +96,9 @@ QString languageLabel(Core::AppLanguage language, int sourceCount, std::optional
         return name;
     const qint64 percent =
         sourceCount >= 1 && tableEntries ? qint64(*tableEntries) * 100 / sourceCount : 0;
-    return name + u'（' + Core::percentText(percent) + u'）';
+    // Plain brackets after a space: the wide ones of Japanese text look like spaces inside
+    // the brackets beside a name in Latin letters.
+    return name + u" (" + Core::percentText(percent) + u')';
 }
 
 namespace {

@@ -77,12 +77,12 @@ void TestSettingsRows::languageLabels_data()
     QTest::newRow("first three show the name alone")
         << Core::AppLanguage::Ja << 1000 << -1 << Core::displayName(Core::AppLanguage::Ja);
     QTest::newRow("85.7 % is cut, not rounded")
-        << de << 1000 << 857 << german + QStringLiteral("（85%）");
+        << de << 1000 << 857 << german + QStringLiteral(" (85%)");
     QTest::newRow("99.95 % is whole") << de << 2000 << 1999 << german;
     QTest::newRow("more entries than texts is whole") << de << 100 << 120 << german;
-    QTest::newRow("99.8 % shows 99") << de << 1000 << 998 << german + QStringLiteral("（99%）");
-    QTest::newRow("no table") << de << 1000 << -1 << german + QStringLiteral("（0%）");
-    QTest::newRow("no source texts") << de << 0 << 50 << german + QStringLiteral("（0%）");
+    QTest::newRow("99.8 % shows 99") << de << 1000 << 998 << german + QStringLiteral(" (99%)");
+    QTest::newRow("no table") << de << 1000 << -1 << german + QStringLiteral(" (0%)");
+    QTest::newRow("no source texts") << de << 0 << 50 << german + QStringLiteral(" (0%)");
 }
 
 void TestSettingsRows::languageLabels()
@@ -174,9 +174,9 @@ void TestSettingsRows::languagesShowTheirShareOnceCounted()
     const QString french = Core::displayName(Core::AppLanguage::Fr);
     QCOMPARE(labelOf(Core::AppLanguage::De), german);
     counts = LanguageTableCounts{1000, {{QStringLiteral("de"), 857}}};
-    QCOMPARE(labelOf(Core::AppLanguage::De), german + QStringLiteral("（85%）"));
+    QCOMPARE(labelOf(Core::AppLanguage::De), german + QStringLiteral(" (85%)"));
     // A language without a table is counted as none translated.
-    QCOMPARE(labelOf(Core::AppLanguage::Fr), french + QStringLiteral("（0%）"));
+    QCOMPARE(labelOf(Core::AppLanguage::Fr), french + QStringLiteral(" (0%)"));
     QCOMPARE(labelOf(Core::AppLanguage::Ja), Core::displayName(Core::AppLanguage::Ja));
 }
 
