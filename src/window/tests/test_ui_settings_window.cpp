@@ -220,7 +220,10 @@ void TestUiSettingsWindow::appearanceChoicesAndPreview()
     int announced = 0;
     const int observer = m_root->center.observe(Core::Names::tessalineTerminalCursorChanged, this,
                                                 [&](const auto &...) { ++announced; });
-    auto *blink = qobject_cast<QCheckBox *>(tab->optionsForm()->control(4));
+    // The terminal is always drawn on the processor: no switch offers the graphics card.
+    for (const QCheckBox *box : tab->findChildren<QCheckBox *>())
+        QVERIFY2(!box->text().contains(QStringLiteral("GPU")), qPrintable(box->text()));
+    auto *blink = qobject_cast<QCheckBox *>(tab->optionsForm()->control(2));
     QVERIFY(blink);
     QCOMPARE(blink->text(), QStringLiteral("Blink the terminal cursor"));
     blink->click();
