@@ -1,6 +1,7 @@
 #include "app/settings_rows.h"
 
 #include "app/app_info.h"
+#include "core/isolated_text.h"
 #include "core/locale_settings.h"
 #include "core/localized_text.h"
 #include "testsupport/temp_settings.h"
@@ -82,6 +83,10 @@ void TestSettingsRows::languageLabels_data()
     QTest::newRow("more entries than texts is whole") << de << 100 << 120 << german;
     QTest::newRow("99.8 % shows 99") << de << 1000 << 998 << german + QStringLiteral(" (99%)");
     QTest::newRow("no table") << de << 1000 << -1 << german + QStringLiteral(" (0%)");
+    const auto ar = Core::AppLanguage::Ar;
+    QTest::newRow("a name written right to left keeps the number apart")
+        << ar << 1000 << 990
+        << Core::isolatedText(Core::displayName(ar)) + QStringLiteral(" (99%)");
     QTest::newRow("no source texts") << de << 0 << 50 << german + QStringLiteral(" (0%)");
 }
 
