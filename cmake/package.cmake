@@ -39,9 +39,11 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "qt6-image-formats-plugins, qt6-translations-l10n, libvterm0, libcanberra0, libqrencode4, libexif12, libarchive13")
 # What optional features use, which the program does without: Git for the
 # status of a repository, the sound theme of the notifications, the recognition data
-# that renaming from contents reads (Japanese and English).
+# that renaming from contents reads (Japanese and English), and fonts for the scripts
+# that the usual fonts lack, so that the language list names Thai and Hindi in their
+# own letters (without them it names them in the interface's language).
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
-    "git, sound-theme-freedesktop, tesseract-ocr-eng, tesseract-ocr-jpn")
+    "git, sound-theme-freedesktop, tesseract-ocr-eng, tesseract-ocr-jpn, fonts-tlwg-loma-otf, fonts-lohit-deva")
 # The relay's unit is registered, stopped and forgotten as Debian's own packages do it
 # (deb-systemd-helper), and stays disabled until the administrator enables it.
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA

@@ -91,11 +91,12 @@ MenuEntry direct(const char *id, TextPair title, QList<QKeySequence> shortcuts, 
 }
 
 MenuEntry toggle(const char *id, TextPair onTitle, TextPair offTitle, QList<QKeySequence> shortcuts,
-                 const char *settingKey)
+                 const Core::Setting<bool> &setting)
 {
     Command c = makeCommand(id, onTitle, std::move(shortcuts), CommandKind::ToggleSetting);
     c.offTitle = offTitle;
-    c.settingKey = QString::fromLatin1(settingKey);
+    c.settingKey = setting.name();
+    c.settingDefault = setting.defaultValue;
     return entry(std::move(c));
 }
 
@@ -267,10 +268,14 @@ MenuDefinition viewMenu()
         post("terminal.toggleFocus",
              {u"ファイル一覧とターミナルを行き来", u"Switch Between File List and Terminal"},
              keys({Ctrl | Alt | Qt::Key_QuoteLeft}), Names::tessalineToggleFocusTerminal),
+        // Many window managers take Ctrl+Alt+Left and Right to switch desktops: Ctrl+Shift
+        // with the arrow, which desktops leave alone, reaches the panes there.
         post("pane.left", {u"左のペイン（ファイル一覧）へ", u"Go to Left Pane (Files)"},
-             keys({Ctrl | Alt | Qt::Key_Left}), Names::tessalineFocusLeftPane),
+             keys({Ctrl | Alt | Qt::Key_Left, Ctrl | Shift | Qt::Key_Left}),
+             Names::tessalineFocusLeftPane),
         post("pane.right", {u"右のペイン（ターミナル）へ", u"Go to Right Pane (Terminal)"},
-             keys({Ctrl | Alt | Qt::Key_Right}), Names::tessalineFocusRightPane),
+             keys({Ctrl | Alt | Qt::Key_Right, Ctrl | Shift | Qt::Key_Right}),
+             Names::tessalineFocusRightPane),
         separator(),
     };
     entries.append(viewModeEntries());
@@ -287,21 +292,20 @@ MenuDefinition viewMenu()
         separator(),
         toggle("view.pathBar", {u"パスバーを非表示", u"Hide Path Bar"},
                {u"パスバーを表示", u"Show Path Bar"}, keys({Ctrl | Alt | Qt::Key_P}),
-               Settings::showPathBar.key),
+               Settings::showPathBar),
         toggle("view.statusBar", {u"ステータスバーを非表示", u"Hide Status Bar"},
                {u"ステータスバーを表示", u"Show Status Bar"}, keys({Ctrl | Qt::Key_Slash}),
-               Settings::showStatusBar.key),
+               Settings::showStatusBar),
         toggle("view.hiddenFiles", {u"隠しファイルを非表示", u"Hide Hidden Files"},
                {u"隠しファイルを表示", u"Show Hidden Files"}, keys({Ctrl | Qt::Key_H}),
-               Settings::showHiddenFiles.key),
+               Settings::showHiddenFiles),
         post("view.reload", {u"再読み込み", u"Reload"}, keys({Qt::Key_F5}), Names::tessalineReload),
         separator(),
         post("view.toggleRecentFiles",
              {u"最近開いたファイルの開閉", u"Expand/Collapse Recent Files"},
              keys({Ctrl | Qt::Key_R}), Names::tessalineToggleRecentFiles),
         toggle("view.recentFiles", {u"最近開いたファイルを非表示", u"Hide Recent Files"},
-               {u"最近開いたファイルを表示", u"Show Recent Files"}, {},
-               Settings::showRecentFiles.key),
+               {u"最近開いたファイルを表示", u"Show Recent Files"}, {}, Settings::showRecentFiles),
         submenu({u"最近開いたファイルの件数", u"Number of Recent Files"}, recentLimitEntries()),
         separator(),
         submenu({u"テーマ", u"Theme"}, themeEntries()),
@@ -425,7 +429,8 @@ QString commandTitle(const Command &command, const Core::UserDefaults &defaults)
     if (!command.fixedTitle.isEmpty())
         return command.fixedTitle;
     TextPair pair = command.title;
-    if (command.kind == CommandKind::ToggleSetting && !defaults.boolValue(command.settingKey, true))
+    if (command.kind == CommandKind::ToggleSetting &&
+        !defaults.boolValue(command.settingKey, command.settingDefault))
         pair = command.offTitle;
     if (command.kind == CommandKind::ChooseRecentLimit)
         return recentLimitText(command.value.toInt());
@@ -457,7 +462,8 @@ bool applySettingCommand(const Command &command, Core::UserDefaults &defaults,
 {
     switch (command.kind) {
     case CommandKind::ToggleSetting:
-        defaults.setValue(command.settingKey, !defaults.boolValue(command.settingKey, true));
+        defaults.setValue(command.settingKey,
+                          !defaults.boolValue(command.settingKey, command.settingDefault));
         return true;
     case CommandKind::ChooseViewMode:
         // Choosing the checked mode again changes nothing, so one mode stays checked.

@@ -3,6 +3,7 @@
 #include "app/browser_tabs_model.h"
 #include "app/registered_folders.h"
 #include "core/file_metadata.h"
+#include "core/localized_text.h"
 #include "core/notification_names.h"
 
 #include <QDir>
@@ -118,9 +119,17 @@ std::optional<QString> MainWindowState::tabTitle(const BrowserTab &tab) const
     const auto root = rootOf(tab);
     if (!root)
         return std::nullopt;
-    if (tab.currentPath && *tab.currentPath != root->path)
-        return m_displayName(*tab.currentPath);
-    return root->name();
+    const QString folder = tab.currentPath && *tab.currentPath != root->path
+                               ? m_displayName(*tab.currentPath)
+                               : root->name();
+    // A duplicate finder or a size analysis says so, apart from a plain tab of the folder.
+    if (tab.duplicateScope)
+        return Core::localizedText(QStringLiteral("重複：{0}"), QStringLiteral("Duplicates: {0}"),
+                                   folder);
+    if (tab.folderSizeScope)
+        return Core::localizedText(QStringLiteral("容量：{0}"), QStringLiteral("Storage: {0}"),
+                                   folder);
+    return folder;
 }
 
 QString MainWindowState::tabHelp(const BrowserTab &tab)

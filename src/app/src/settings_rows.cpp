@@ -4,6 +4,7 @@
 #include "app/app_settings.h"
 #include "app/command_table.h"
 #include "core/interface_locale.h"
+#include "core/isolated_text.h"
 #include "core/language_name.h"
 #include "core/locale_settings.h"
 #include "core/localized_text.h"
@@ -96,7 +97,10 @@ QString languageLabel(Core::AppLanguage language, int sourceCount, std::optional
         return name;
     const qint64 percent =
         sourceCount >= 1 && tableEntries ? qint64(*tableEntries) * 100 / sourceCount : 0;
-    return name + u'（' + Core::percentText(percent) + u'）';
+    // Plain brackets after a space: the wide ones of Japanese text look like spaces inside
+    // the brackets beside a name in Latin letters. The name is isolated, or a name written
+    // right to left would take the number along and show "(%99) العربية".
+    return Core::isolatedText(name) + u" (" + Core::percentText(percent) + u')';
 }
 
 namespace {

@@ -44,6 +44,8 @@ private Q_SLOTS:
     void shortcutsFollowTheLinuxMapping();
     void titlesFollowSettingsAndLanguage();
     void togglesAndPickersWriteTheirSettings();
+    void aToggleOnAFreshHomeReadsWhatTheViewsRead_data();
+    void aToggleOnAFreshHomeReadsWhatTheViewsRead();
     void postedCommandsCarryNoObject();
     void goMenuOffersOnlyExistingPlaces();
 
@@ -123,6 +125,8 @@ void TestCommandTable::shortcutsFollowTheLinuxMapping_data()
         << QStringLiteral("terminal.toggle") << QStringLiteral("Ctrl+J, Ctrl+Shift+J, Ctrl+`");
     QTest::newRow("tabs also go round with Ctrl+Tab")
         << QStringLiteral("tab.next") << QStringLiteral("Ctrl+Shift+], Ctrl+PgDown, Ctrl+Tab");
+    QTest::newRow("panes also with a key the desktop leaves free")
+        << QStringLiteral("pane.right") << QStringLiteral("Ctrl+Alt+Right, Ctrl+Shift+Right");
     QTest::newRow("and back with Ctrl+Shift+Tab")
         << QStringLiteral("tab.previous")
         << QStringLiteral("Ctrl+Shift+[, Ctrl+PgUp, Ctrl+Shift+Tab");
@@ -166,6 +170,37 @@ void TestCommandTable::titlesFollowSettingsAndLanguage()
     QCOMPARE(commandTitle(*find(rebuilt, QStringLiteral("view.theme.paper")), *m_defaults),
              QStringLiteral("ペーパー（明るい）"));
     locale.apply(Core::AppLanguage::En);
+}
+
+// With nothing stored yet, the title says what the first choice does and the first
+// choice changes what the views show (they read the setting's declared default).
+void TestCommandTable::aToggleOnAFreshHomeReadsWhatTheViewsRead_data()
+{
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<QString>("firstTitle");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<bool>("shownAfterFirst");
+    QTest::newRow("hidden files, off by default")
+        << QStringLiteral("view.hiddenFiles") << QStringLiteral("Show Hidden Files")
+        << Settings::showHiddenFiles.name() << true;
+    QTest::newRow("path bar, on by default")
+        << QStringLiteral("view.pathBar") << QStringLiteral("Hide Path Bar")
+        << Settings::showPathBar.name() << false;
+}
+
+void TestCommandTable::aToggleOnAFreshHomeReadsWhatTheViewsRead()
+{
+    QFETCH(QString, id);
+    QFETCH(QString, firstTitle);
+    QFETCH(QString, key);
+    QFETCH(bool, shownAfterFirst);
+    Core::AppTheme theme(*m_defaults);
+    const auto command = *find(m_commands, id);
+    QVERIFY(!m_defaults->hasStoredValue(key));
+    QCOMPARE(commandTitle(command, *m_defaults), firstTitle);
+    QVERIFY(applySettingCommand(command, *m_defaults, theme));
+    QVERIFY(m_defaults->hasStoredValue(key));
+    QCOMPARE(m_defaults->boolValue(key), shownAfterFirst);
 }
 
 void TestCommandTable::togglesAndPickersWriteTheirSettings()

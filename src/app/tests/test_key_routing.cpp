@@ -86,6 +86,7 @@ void TestKeyRouting::eachKeyReachesTheFocusedPane_data()
     row("terminal: ctrl shift J hides the pane", terminal, "Ctrl+Shift+J", "terminal.toggle");
     row("terminal: ctrl grave closes the pane", terminal, "Ctrl+`", "terminal.toggle");
     row("terminal: ctrl alt left goes to the files", terminal, "Ctrl+Alt+Left", "pane.left");
+    row("terminal: ctrl shift left goes to the files", terminal, "Ctrl+Shift+Left", "pane.left");
     row("terminal: ctrl alt grave switches panes", terminal, "Ctrl+Alt+`", "terminal.toggleFocus");
     row("terminal: ctrl page down switches tabs", terminal, "Ctrl+PgDown", "tab.next");
     row("terminal: ctrl shift N makes no folder", terminal, "Ctrl+Shift+N", "nothing");

@@ -197,6 +197,13 @@ void TestMainWindowState::tabTitlesAndFolders()
     QCOMPARE(f.state.tabTitle(f.active()), std::optional(QStringLiteral("«deep»")));
     QCOMPARE(f.state.windowTitle(), std::optional(QStringLiteral("«deep»")));
 
+    // A duplicate finder and a size analysis of the same folder each say their kind.
+    const QUuid workId = f.folders.folders.first().id;
+    f.tabs.newTab(workId, f.work, f.work, std::nullopt);
+    QCOMPARE(f.state.tabTitle(f.active()), std::optional(QStringLiteral("Duplicates: 仕事")));
+    f.tabs.newTab(workId, f.work, std::nullopt, f.work);
+    QCOMPARE(f.state.tabTitle(f.active()), std::optional(QStringLiteral("Storage: 仕事")));
+
     BrowserTab atRoot;
     atRoot.rootId = f.folders.folders.first().id;
     QCOMPARE(f.state.shownFolder(atRoot), std::optional(f.work));

@@ -1,6 +1,7 @@
 #include "app/settings_rows.h"
 
 #include "app/app_info.h"
+#include "core/isolated_text.h"
 #include "core/locale_settings.h"
 #include "core/localized_text.h"
 #include "testsupport/temp_settings.h"
@@ -77,12 +78,16 @@ void TestSettingsRows::languageLabels_data()
     QTest::newRow("first three show the name alone")
         << Core::AppLanguage::Ja << 1000 << -1 << Core::displayName(Core::AppLanguage::Ja);
     QTest::newRow("85.7 % is cut, not rounded")
-        << de << 1000 << 857 << german + QStringLiteral("（85%）");
+        << de << 1000 << 857 << german + QStringLiteral(" (85%)");
     QTest::newRow("99.95 % is whole") << de << 2000 << 1999 << german;
     QTest::newRow("more entries than texts is whole") << de << 100 << 120 << german;
-    QTest::newRow("99.8 % shows 99") << de << 1000 << 998 << german + QStringLiteral("（99%）");
-    QTest::newRow("no table") << de << 1000 << -1 << german + QStringLiteral("（0%）");
-    QTest::newRow("no source texts") << de << 0 << 50 << german + QStringLiteral("（0%）");
+    QTest::newRow("99.8 % shows 99") << de << 1000 << 998 << german + QStringLiteral(" (99%)");
+    QTest::newRow("no table") << de << 1000 << -1 << german + QStringLiteral(" (0%)");
+    const auto ar = Core::AppLanguage::Ar;
+    QTest::newRow("a name written right to left keeps the number apart")
+        << ar << 1000 << 990
+        << Core::isolatedText(Core::displayName(ar)) + QStringLiteral(" (99%)");
+    QTest::newRow("no source texts") << de << 0 << 50 << german + QStringLiteral(" (0%)");
 }
 
 void TestSettingsRows::languageLabels()
@@ -174,9 +179,9 @@ void TestSettingsRows::languagesShowTheirShareOnceCounted()
     const QString french = Core::displayName(Core::AppLanguage::Fr);
     QCOMPARE(labelOf(Core::AppLanguage::De), german);
     counts = LanguageTableCounts{1000, {{QStringLiteral("de"), 857}}};
-    QCOMPARE(labelOf(Core::AppLanguage::De), german + QStringLiteral("（85%）"));
+    QCOMPARE(labelOf(Core::AppLanguage::De), german + QStringLiteral(" (85%)"));
     // A language without a table is counted as none translated.
-    QCOMPARE(labelOf(Core::AppLanguage::Fr), french + QStringLiteral("（0%）"));
+    QCOMPARE(labelOf(Core::AppLanguage::Fr), french + QStringLiteral(" (0%)"));
     QCOMPARE(labelOf(Core::AppLanguage::Ja), Core::displayName(Core::AppLanguage::Ja));
 }
 

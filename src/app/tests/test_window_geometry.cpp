@@ -20,6 +20,8 @@ private Q_SLOTS:
     void widthIsHeldForASecondAfterShowOrHide();
     void settingsWindowOpensCentredOnScreen_data();
     void settingsWindowOpensCentredOnScreen();
+    void aNewWindowFitsTheVisibleArea_data();
+    void aNewWindowFitsTheVisibleArea();
 };
 
 void TestWindowGeometry::paneWidthFallsBackToTheDefault_data()
@@ -127,6 +129,35 @@ void TestWindowGeometry::settingsWindowOpensCentredOnScreen()
     const QRect visible =
         over.left() >= 1600 ? QRect(1600, 0, 1920, 1080) : QRect(0, 0, 1600, 1000);
     QCOMPARE(Core::centredWindowFrame(size, over, visible), frame);
+}
+
+void TestWindowGeometry::aNewWindowFitsTheVisibleArea_data()
+{
+    QTest::addColumn<std::optional<QRect>>("front");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QRect>("frame");
+    QTest::newRow("no window open: centred")
+        << std::optional<QRect>() << QSize(1216, 808) << QRect(192, 96, 1216, 808);
+    QTest::newRow("a step from the front window") << std::optional(QRect(100, 50, 1216, 808))
+                                                  << QSize(1216, 808) << QRect(128, 78, 1216, 808);
+    QTest::newRow("front window low: moved up, not below the edge")
+        << std::optional(QRect(200, 255, 1216, 808)) << QSize(1216, 808)
+        << QRect(228, 192, 1216, 808);
+    QTest::newRow("front window far right: moved left")
+        << std::optional(QRect(900, 100, 800, 600)) << QSize(800, 600) << QRect(800, 128, 800, 600);
+    QTest::newRow("larger than the screen: cut to it")
+        << std::optional(QRect(0, 0, 800, 600)) << QSize(2000, 1400) << QRect(0, 0, 1600, 1000);
+}
+
+void TestWindowGeometry::aNewWindowFitsTheVisibleArea()
+{
+    QFETCH(std::optional<QRect>, front);
+    QFETCH(QSize, size);
+    QFETCH(QRect, frame);
+    const QRect visible(0, 0, 1600, 1000);
+    const QRect placed = Core::newWindowFrame(size, front, visible);
+    QCOMPARE(placed, frame);
+    QVERIFY(visible.contains(placed));
 }
 
 VEL_TEST_MAIN_CORE(TestWindowGeometry)

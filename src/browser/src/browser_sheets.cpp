@@ -112,6 +112,20 @@ QString BrowserSheets::deleteConfirmationTitle() const
                                 QStringLiteral("Delete {0} items immediately?"), count);
 }
 
+QString BrowserSheets::deleteConfirmationMessage() const
+{
+    if (m_pendingDelete && m_pendingDelete->size() == 1)
+        return Core::localizedText(
+            QStringLiteral("この操作は取り消せません。項目はゴミ箱に入らず、完全に削除されます。"),
+            QStringLiteral(
+                "This cannot be undone. The item will be deleted immediately without going to "
+                "the Trash."));
+    return Core::localizedText(
+        QStringLiteral("この操作は取り消せません。項目はゴミ箱に入らず、完全に削除されます。"),
+        QStringLiteral("This cannot be undone. The items will be deleted immediately without "
+                       "going to the Trash."));
+}
+
 void BrowserSheets::deleteImmediately()
 {
     const QStringList paths = m_pendingDelete ? itemPaths(*m_pendingDelete) : QStringList();

@@ -158,4 +158,31 @@ ClickedSelection clickedSelection(const QList<Core::FileItem> &displayed,
     return {run, displayed[from].id()};
 }
 
+qsizetype nameBreak(const QString &name, const std::function<bool(QStringView)> &fits)
+{
+    const QStringView text(name);
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot > 0 && fits(text.left(dot)))
+        return dot;
+    // The longest first line that fits, found by halving: a name has few characters.
+    qsizetype low = 1;
+    qsizetype high = name.size() - 1;
+    while (low < high) {
+        const qsizetype middle = (low + high + 1) / 2;
+        if (fits(text.left(middle)))
+            low = middle;
+        else
+            high = middle - 1;
+    }
+    for (qsizetype at = low; at > 0; --at) {
+        const QChar before = name.at(at - 1);
+        if (before.isSpace() || before == u'_' || before == u'-' || before == u'.' ||
+            name.at(at).isSpace())
+            return at;
+    }
+    if (low < name.size() && name.at(low).isLowSurrogate() && low > 1)
+        --low;
+    return low;
+}
+
 } // namespace Browser

@@ -445,6 +445,7 @@ private Q_SLOTS:
         files.deleteOffered();
         QVERIFY(view.sheets().pendingDelete());
         QCOMPARE(view.sheets().deleteConfirmationTitle(), u"Delete 2 items immediately?"_s);
+        QVERIFY(view.sheets().deleteConfirmationMessage().contains(u"The items will be"_s));
         view.sheets().deleteImmediately();
         act.f.queue.finishAll();
         QVERIFY(!QFileInfo::exists(a));
@@ -452,6 +453,17 @@ private Q_SLOTS:
         QVERIFY(QFileInfo::exists(c));
         QVERIFY(view.location().notice().isEmpty());
         QVERIFY(view.location().deleteOffer().isEmpty());
+    }
+
+    // The confirmation of one item speaks of it in the singular, below its title too.
+    void oneItemToDeleteIsSpokenOfInTheSingular()
+    {
+        Actions act;
+        Browser::FileBrowserView &view = act.make();
+        view.sheets().askToDelete({act.shown(u"/a/1"_s)});
+        QCOMPARE(view.sheets().deleteConfirmationMessage(),
+                 u"This cannot be undone. The item will be deleted immediately without going to "
+                 u"the Trash."_s);
     }
 
     // Pinning toggles the pinned list; adding under a registered folder happens only

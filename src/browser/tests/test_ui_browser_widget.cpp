@@ -552,18 +552,24 @@ private Q_SLOTS:
     }
 
     // In every view mode the keyboard reaches the items as soon as the browser shows,
-    // and typed letters select the first item whose name begins with them.
+    // typed letters select the first item whose name begins with them, and the arrows
+    // go on from there, not from the row the keyboard was on before.
     void typingSelectsWithoutAClickFirst_data()
     {
         QTest::addColumn<QString>("mode");
-        for (const char *mode : {"list", "icon", "column", "gallery"})
-            QTest::newRow(mode) << QString::fromUtf8(mode);
+        QTest::addColumn<int>("nextKey"); // the arrow to the next item in the mode
+        QTest::newRow("list") << u"list"_s << int(Qt::Key_Down);
+        QTest::newRow("icon") << u"icon"_s << int(Qt::Key_Right);
+        QTest::newRow("column") << u"column"_s << int(Qt::Key_Down);
+        QTest::newRow("gallery") << u"gallery"_s << int(Qt::Key_Right);
     }
     void typingSelectsWithoutAClickFirst()
     {
         QFETCH(QString, mode);
+        QFETCH(int, nextKey);
         Shown s;
-        s.f.disk.insert(u"/a"_s, {item(u"/a/alpha"_s), item(u"/a/Beta"_s), item(u"/a/bravo"_s)});
+        s.f.disk.insert(u"/a"_s, {item(u"/a/alpha"_s), item(u"/a/Beta"_s), item(u"/a/bravo"_s),
+                                  item(u"/a/charlie"_s)});
         App::Settings::viewMode.write(s.f.settings.defaults, mode);
         s.show();
         QVERIFY(QTest::qWaitForWindowActive(s.widget.get()));
@@ -571,8 +577,12 @@ private Q_SLOTS:
         // Whatever the window focuses first, the browser passes the keyboard on.
         s.widget->setFocus();
         QTRY_VERIFY(QApplication::focusWidget());
-        QTest::keyClicks(QApplication::focusWidget(), u"br"_s);
+        QWidget *focused = QApplication::focusWidget();
+        QTest::keyClick(focused, Qt::Key_Home);
+        QTest::keyClicks(focused, u"br"_s);
         QCOMPARE(s.view().selection().ids(), QSet<QString>{u"/a/bravo"_s});
+        QTest::keyClick(focused, Qt::Key(nextKey));
+        QCOMPARE(s.view().selection().ids(), QSet<QString>{u"/a/charlie"_s});
     }
 
     // The keyboard that was in the list follows the view mode chosen, and the arrows

@@ -78,12 +78,49 @@ private Q_SLOTS:
         QCOMPARE(closed, 1);
     }
 
+    // Ctrl+W closes the sheet, wherever its keyboard focus is, as it closes a window.
+    void ctrlWClosesTheSheet()
+    {
+        Fixture f;
+        const Browser::Presenter present = Browser::Ui::informationPresenter(f.services());
+        f.presenters.insert(Presentation::Information, present);
+        auto view = f.browser(u"/a"_s, u"/a"_s);
+        view->sheets().setInfoItem(item(u"/a/x.txt"_s));
+        QWidget host;
+        int closed = 0;
+        QWidget *sheet = present(*view, &host, [&closed] { ++closed; });
+        QVERIFY(sheet);
+        QWidget *focused = sheet->focusWidget() ? sheet->focusWidget() : sheet;
+        QTest::keyClick(focused, Qt::Key_W, Qt::ControlModifier);
+        QCOMPARE(closed, 1);
+    }
+
     void wrappedRowsAreShownWhole_data()
     {
         QTest::addColumn<int>("chosen");
         QTest::newRow("German") << int(Core::AppLanguage::De);
         QTest::newRow("Arabic") << int(Core::AppLanguage::Ar);
         QTest::newRow("Japanese") << int(Core::AppLanguage::Ja);
+    }
+
+    // In a right-to-left language every value stands at the right, a path or a date
+    // written left to right as much as a size.
+    void valuesShareOneAlignmentRightToLeft()
+    {
+        TestSupport::InterfaceLanguage interface(Core::AppLanguage::Ar);
+        Fixture f;
+        const Browser::Presenter present = Browser::Ui::informationPresenter(f.services());
+        f.presenters.insert(Presentation::Information, present);
+        auto view = f.browser(u"/srv/data"_s, u"/srv/data"_s);
+        view->sheets().setInfoItem(item(u"/srv/data/report.txt"_s, false, 2048));
+        QWidget host;
+        QWidget *sheet = present(*view, &host, [] {});
+        QVERIFY(sheet);
+        const QList<QLabel *> values = sheet->findChildren<QLabel *>(u"infoValue"_s);
+        QVERIFY(values.size() >= 2);
+        for (const QLabel *value : values)
+            QCOMPARE(value->alignment() & (Qt::AlignHorizontal_Mask | Qt::AlignAbsolute),
+                     Qt::AlignAbsolute | Qt::AlignRight);
     }
 
     // A long location wraps over several lines; its row, and every other one, is as tall

@@ -150,6 +150,30 @@ private Q_SLOTS:
         QCOMPARE(Browser::gridColumns(width, 108, 6), (Browser::GridColumns{count, cell}));
     }
 
+    // A name too long for the icon grid's first line breaks where a reader expects:
+    // never inside its extension. Ten characters fit a line here.
+    void nameBreak_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("firstLine");
+        QTest::newRow("before the extension") << u"photo_copy.jpg"_s << u"photo_copy"_s;
+        QTest::newRow("stem too long: after an underscore")
+            << u"photo_2_copy.jpg"_s << u"photo_2_"_s;
+        QTest::newRow("at a space") << u"my holiday pictures"_s << u"my holiday"_s;
+        QTest::newRow("no place to break: as much as fits")
+            << u"abcdefghijklmnop"_s << u"abcdefghij"_s;
+        QTest::newRow("a dot file is no extension") << u".bash_history_old"_s << u".bash_"_s;
+        QTest::newRow("a pair of code units stays whole")
+            << u"abcdefghi\U0001F600xyz"_s << u"abcdefghi"_s;
+    }
+    void nameBreak()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, firstLine);
+        const auto fits = [](QStringView text) { return text.size() <= 10; };
+        QCOMPARE(name.left(Browser::nameBreak(name, fits)), firstLine);
+    }
+
     void rowRanges_data()
     {
         using Ranges = QList<Browser::RowRange>;

@@ -16,6 +16,12 @@ QString nameOf(const QString &path)
     return isolatedText(path.section(QLatin1Char('/'), -1));
 }
 
+// The status bar's one line: a long name is shortened there, and whole in the details.
+QString shortNameOf(const QString &path)
+{
+    return isolatedText(shortenedName(path.section(QLatin1Char('/'), -1)));
+}
+
 QString oneFailed(FailedAct act, const QString &name, const QString &why)
 {
     switch (act) {
@@ -142,9 +148,9 @@ FailureReport failureReport(FailedAct act, const QList<ItemFailure> &failures)
         lines.append(localizedText(QStringLiteral("「{0}」: {1}"), QStringLiteral("“{0}”: {1}"),
                                    nameOf(failure.path), failureReason(act, failure.error)));
     const ItemFailure &first = failures.first();
-    const QString summary =
-        failures.size() == 1 ? oneFailed(act, nameOf(first.path), failureReason(act, first.error))
-                             : severalFailed(act, failures.size());
+    const QString summary = failures.size() == 1 ? oneFailed(act, shortNameOf(first.path),
+                                                             failureReason(act, first.error))
+                                                 : severalFailed(act, failures.size());
     return {summary, lines.join(QLatin1Char('\n'))};
 }
 

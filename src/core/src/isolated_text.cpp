@@ -202,4 +202,17 @@ QString plainButtonText(QString text)
     return text.replace(QLatin1Char('&'), QStringLiteral("&&"));
 }
 
+QString shortenedName(const QString &name, qsizetype longest)
+{
+    if (name.size() <= longest || longest < 3)
+        return name;
+    qsizetype head = (longest - 1) / 2;
+    qsizetype tail = longest - 1 - head;
+    if (name.at(head - 1).isHighSurrogate())
+        --head;
+    if (name.at(name.size() - tail).isLowSurrogate())
+        --tail;
+    return name.left(head) + u'…' + name.right(tail);
+}
+
 } // namespace Core

@@ -2,6 +2,7 @@
 
 #include "core/failure_text.h"
 #include "core/file_operation_queue.h"
+#include "core/isolated_text.h"
 
 #include "testsupport/test_main.h"
 
@@ -18,6 +19,7 @@ private Q_SLOTS:
     void failureReachesTheUsersText_data();
     void failureReachesTheUsersText();
     void severalFailuresAreCountedAndListed();
+    void aLongNameIsShortenedInTheSummaryOnly();
     void aSourceThatCannotBeLookedAtSaysWhy();
     void queueKeepsWhatTheLastBatchFailed();
 };
@@ -171,6 +173,23 @@ void TestFailureText::severalFailuresAreCountedAndListed()
     const FailureReport report = failureReport(FailedAct::Copy, outcome.failures);
     QCOMPARE(report.summary, u"Could not copy 2 items."_s);
     QCOMPARE(report.details, u"“a.txt”: the disk is full\n“c.txt”: you do not have permission"_s);
+}
+
+// A name of 300 characters would fill the status bar's line and push out why it failed:
+// the summary shortens it in the middle, the details keep it whole.
+void TestFailureText::aLongNameIsShortenedInTheSummaryOnly()
+{
+    const QString name = u"a"_s + QString(296, u'x') + u".txt"_s;
+    const FailureReport report =
+        failureReport(FailedAct::Trash, {ItemFailure::of(u"/h/"_s + name, EACCES)});
+    const QString shortened = u"a"_s + QString(28, u'x') + u"…"_s + QString(26, u'x') + u".txt"_s;
+    QCOMPARE(report.summary,
+             u"Could not move “"_s + shortened + u"” to the Trash: you do not have permission."_s);
+    QVERIFY(report.details.contains(name));
+    // A character of two code units is never cut in half, at either end.
+    const QString faces = u"\U0001F600"_s.repeated(40);
+    for (qsizetype longest : {10, 11, 59, 60})
+        QVERIFY(QStringView(shortenedName(faces, longest)).isValidUtf16());
 }
 
 // A source the user may not look at is not "gone": the copy says what the system said.

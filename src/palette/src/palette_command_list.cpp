@@ -2,6 +2,7 @@
 
 #include "core/file_metadata.h"
 #include "core/localized_text.h"
+#include "core/quick_search_folding.h"
 #include "core/url_path.h"
 #include "core/view_mode.h"
 
@@ -235,6 +236,31 @@ PaletteCommands folderCommands(const QStringList &paths, const PaletteActions &a
     for (const QString &path : paths.mid(0, folderResultLimit))
         list.append(folderEntry(QStringLiteral("dir.") + path, Core::displayName(path), path, path,
                                 actions));
+    return list;
+}
+
+QStringList filesNamed(const QList<Core::FileItem> &items, const QString &text, qsizetype limit)
+{
+    const QString wanted = Core::quickFoldForSearch(text);
+    QStringList paths;
+    if (wanted.isEmpty())
+        return paths;
+    for (const Core::FileItem &item : items) {
+        if (paths.size() >= limit)
+            break;
+        if (!item.isDirectory() && Core::quickFoldForSearch(item.name()).contains(wanted))
+            paths.append(item.path());
+    }
+    return paths;
+}
+
+PaletteCommands shownFileCommands(const QStringList &paths, const PaletteActions &actions)
+{
+    PaletteCommands list;
+    for (const QString &path : paths)
+        list.append(fileEntry(QStringLiteral("file.") + path, Core::displayName(path),
+                              Core::UrlPath::parentFolder(path).value_or(QString()), "doc", path,
+                              actions));
     return list;
 }
 

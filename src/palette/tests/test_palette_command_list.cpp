@@ -105,6 +105,8 @@ private Q_SLOTS:
     void entriesDoWhatTheySay_data();
     void entriesDoWhatTheySay();
     void foundFoldersAreCappedAndAskAITypesTheTextAsItIs();
+    void filesOfTheShownFolderAreFoundByName_data();
+    void filesOfTheShownFolderAreFoundByName();
 };
 
 void TestPaletteCommandList::listKeepsItsOrderAndLeavesOutWhatIsGone()
@@ -236,6 +238,52 @@ void TestPaletteCommandList::foundFoldersAreCappedAndAskAITypesTheTextAsItIs()
     QCOMPARE(ask.title, u"Ask the terminal's AI to “fix the build”"_s);
     ask.action();
     QCOMPARE(recorder.log, QStringList{u"type fix the build"_s});
+}
+
+void TestPaletteCommandList::filesOfTheShownFolderAreFoundByName_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QStringList>("found");
+    const auto names = [](std::initializer_list<const char16_t *> list) {
+        QStringList paths;
+        for (const char16_t *name : list)
+            paths.append(u"/p/"_s + QString::fromUtf16(name));
+        return paths;
+    };
+    QTest::newRow("part of a name") << u"photo_4"_s << names({u"photo_4.jpg", u"photo_40.jpg"});
+    QTest::newRow("capitals fold") << u"PHOTO_5"_s << names({u"photo_5.jpg"});
+    QTest::newRow("folders are left to the folder search") << u"album"_s << QStringList();
+    QTest::newRow("capped") << u"photo"_s
+                            << names({u"photo_1.jpg", u"photo_4.jpg", u"photo_40.jpg"});
+    QTest::newRow("nothing typed finds nothing") << u""_s << QStringList();
+}
+
+void TestPaletteCommandList::filesOfTheShownFolderAreFoundByName()
+{
+    QFETCH(QString, typed);
+    QFETCH(QStringList, found);
+    const QList<Core::FileItem> items = [] {
+        QList<Core::FileItem> list;
+        for (const char16_t *name : {u"album", u"photo_1.jpg", u"photo_4.jpg", u"photo_40.jpg",
+                                     u"photo_5.jpg", u"Résumé.pdf"}) {
+            Core::FileItem::Fields f;
+            f.fileName = f.name = QString::fromUtf16(name);
+            f.path = u"/p/"_s + f.name;
+            f.isDirectory = f.name == u"album"_s;
+            list.append(Core::FileItem(f));
+        }
+        return list;
+    }();
+    QCOMPARE(filesNamed(items, typed, 3), found);
+
+    Recorder recorder;
+    const PaletteCommands entries = shownFileCommands(found, recorder.actions());
+    QCOMPARE(entries.size(), found.size());
+    if (entries.isEmpty())
+        return;
+    QCOMPARE(entries.first().subtitle.value_or(QString()), u"/p"_s);
+    entries.first().action();
+    QCOMPARE(recorder.log, QStringList{u"open "_s + found.first()});
 }
 
 VEL_TEST_MAIN_CORE(TestPaletteCommandList)

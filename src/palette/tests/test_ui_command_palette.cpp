@@ -269,6 +269,9 @@ void TestUiCommandPalette::escapeLeavesMoveModeThenCloses()
     QTest::keyClicks(f.field(), u"wo"_s);
     QTest::keyClick(f.field(), Qt::Key_Escape);
     QVERIFY(!f.model().isMoving());
+    // The field is marked as a search, not with the sign of a key Linux keyboards lack.
+    QCOMPARE(f.overlay->view().findChild<QLabel *>(u"paletteModeSymbol"_s)->property("symbol"),
+             QVariant(u"magnifyingglass"_s));
     QCOMPARE(f.field()->text(), QString());
     QCOMPARE(f.model().selected(), 0);
     QVERIFY(f.overlay && !f.overlay->isClosing());

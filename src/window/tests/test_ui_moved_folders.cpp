@@ -1,9 +1,12 @@
 #include "window/application.h"
 
 #include "core/file_ops.h"
+#include "core/folder_watch_hub.h"
 #include "core/locale_settings.h"
 #include "core/notification_names.h"
+#include "core/url_path.h"
 #include "platform/fake_file_system.h"
+#include "platform/fake_folder_events.h"
 #include "sidebar/outline_menus.h"
 #include "testsupport/test_main.h"
 #include "testsupport/window_fixture.h"
@@ -43,6 +46,7 @@ class TestUiMovedFolders : public QObject
 private Q_SLOTS:
     void tabsAndRegisteredFoldersFollowARename();
     void aTabWhoseFolderIsGoneSaysSo();
+    void aFolderMadeAgainLaterIsShownAgain();
     void whetherAFolderIsThereIsAskedOffTheMainThread();
 };
 
@@ -124,6 +128,35 @@ void TestUiMovedFolders::aTabWhoseFolderIsGoneSaysSo()
     QVERIFY(QDir().mkdir(gone));
     f.post(Core::Names::tessalineWatchedFolderChanged, gone);
     QTRY_COMPARE(shownContent(window.get()), QStringLiteral("browser"));
+}
+
+// A folder deleted with the folder above it and made again later, one level at a time:
+// the page that says it is gone watches the closest folder that is there, and the
+// folder shows again once it is back, with nothing else asking for it.
+void TestUiMovedFolders::aFolderMadeAgainLaterIsShownAgain()
+{
+    WindowFixture f;
+    auto &events = static_cast<Platform::FakeFolderEvents &>(*f.fakeServices.folderEvents);
+    Core::FolderWatchHub hub(events);
+    f.services.folderWatchHub = &hub;
+    const QString top = f.tree.folder(QStringLiteral("recr"));
+    const QString shown = f.tree.folder(QStringLiteral("recr/inner"));
+    auto window = f.windowOn(shown);
+    QCOMPARE(shownContent(window.get()), QStringLiteral("browser"));
+    QVERIFY(QDir(top).removeRecursively());
+    f.post(Core::Names::tessalineFilesChanged);
+    QTRY_COMPARE_WITH_TIMEOUT(shownContent(window.get()), QStringLiteral("missingFolderPage"),
+                              300'000);
+    const QString root = Core::UrlPath::standardized(f.tree.root());
+    QTRY_VERIFY_WITH_TIMEOUT(events.watchOf(root) >= 0, 300'000);
+
+    QVERIFY(QDir().mkdir(top));
+    events.send(root, {Platform::FolderChange::Kind::Entries});
+    QTRY_VERIFY_WITH_TIMEOUT(events.watchOf(Core::UrlPath::standardized(top)) >= 0, 300'000);
+    QCOMPARE(shownContent(window.get()), QStringLiteral("missingFolderPage"));
+    QVERIFY(QDir().mkdir(shown));
+    events.send(Core::UrlPath::standardized(top), {Platform::FolderChange::Kind::Entries});
+    QTRY_COMPARE_WITH_TIMEOUT(shownContent(window.get()), QStringLiteral("browser"), 300'000);
 }
 
 // A folder on a network mount that stopped answering holds whatever thread asks about

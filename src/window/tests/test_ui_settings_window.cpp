@@ -220,7 +220,10 @@ void TestUiSettingsWindow::appearanceChoicesAndPreview()
     int announced = 0;
     const int observer = m_root->center.observe(Core::Names::tessalineTerminalCursorChanged, this,
                                                 [&](const auto &...) { ++announced; });
-    auto *blink = qobject_cast<QCheckBox *>(tab->optionsForm()->control(4));
+    // The terminal is always drawn on the processor: no switch offers the graphics card.
+    for (const QCheckBox *box : tab->findChildren<QCheckBox *>())
+        QVERIFY2(!box->text().contains(QStringLiteral("GPU")), qPrintable(box->text()));
+    auto *blink = qobject_cast<QCheckBox *>(tab->optionsForm()->control(2));
     QVERIFY(blink);
     QCOMPARE(blink->text(), QStringLiteral("Blink the terminal cursor"));
     blink->click();
@@ -264,7 +267,7 @@ void TestUiSettingsWindow::languagesAreRelabelledOnceTheTablesAreRead()
     const int index = language->findData(QStringLiteral("de"));
     QVERIFY(index > 0);
     QTRY_COMPARE(language->itemText(index),
-                 Core::displayName(Core::AppLanguage::De) + QStringLiteral("（0%）"));
+                 Core::displayName(Core::AppLanguage::De) + QStringLiteral(" (0%)"));
 }
 
 // A name in a script that no installed font covers (Thai, Hindi on a desktop without

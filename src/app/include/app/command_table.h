@@ -74,6 +74,9 @@ struct Command
     QString notification;
     DirectAction action = DirectAction::Settings;
     QString settingKey;
+    // ToggleSetting: what the setting reads as while nothing is stored, the same default
+    // that the views showing it read.
+    bool settingDefault = true;
     QVariant value;
 };
 

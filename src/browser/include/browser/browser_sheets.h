@@ -53,6 +53,8 @@ public:
     const std::optional<QList<Core::FileItem>> &pendingDelete() const { return m_pendingDelete; }
     void askToDelete(const QList<Core::FileItem> &items);
     QString deleteConfirmationTitle() const;
+    // What the confirmation says below its title, of one item or of several.
+    QString deleteConfirmationMessage() const;
     void deleteImmediately();
     void cancelDelete();
 

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 
 namespace Browser {
@@ -48,6 +49,13 @@ struct GridColumns
     bool operator==(const GridColumns &) const = default;
 };
 GridColumns gridColumns(int width, int minimumCell, int gap);
+
+// Where the icon grid breaks a name too long for its first line (`fits` tells whether a
+// text fits that line): before the extension's dot when the part before it fits, so the
+// extension stays whole on the second line; else after the last space, "_", "-" or "."
+// that leaves a first line that fits; else after as many characters as fit (never
+// inside a character written with two code units), at least one.
+qsizetype nameBreak(const QString &name, const std::function<bool(QStringView)> &fits);
 
 // Rows joined into runs of neighbours, in ascending order, each row once: a selection
 // of 100,000 neighbouring rows is one range, not 100,000 that the view must merge.

@@ -115,11 +115,7 @@ void BrowserDialogs::pendingDeleteChanged()
         return;
     m_deleteBox = openConfirmation(
         m_host, QStringLiteral("deleteConfirmation"), m_view.sheets().deleteConfirmationTitle(),
-        Core::localizedText(
-            QStringLiteral("この操作は取り消せません。項目はゴミ箱に入らず、完全に削除されます。"),
-            QStringLiteral(
-                "This cannot be undone. The items will be deleted immediately without going to "
-                "the Trash.")),
+        m_view.sheets().deleteConfirmationMessage(),
         Core::localizedText(QStringLiteral("完全に削除"), QStringLiteral("Delete Immediately")),
         QStringLiteral("deleteImmediately"),
         [this] {

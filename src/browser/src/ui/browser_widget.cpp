@@ -5,6 +5,7 @@
 #include "browser/file_clipboard.h"
 #include "browser/folder_search.h"
 #include "browser/item_actions.h"
+#include "core/isolated_text.h"
 #include "core/localized_text.h"
 #include "ui/browser_dialogs.h"
 #include "ui/column_view.h"
@@ -328,7 +329,11 @@ void BrowserWidget::refreshLocation()
 void BrowserWidget::refreshStatus()
 {
     m_status->setText(m_view->location().statusBarText());
-    m_status->setToolTip(m_view->location().noticeDetails());
+    // The whole text on demand: a notice shortens long names, and the details list every
+    // item that failed. Names are no markup.
+    const BrowserLocation &location = m_view->location();
+    m_status->setToolTip(Core::plainToolTip(
+        location.noticeDetails().isEmpty() ? location.notice() : location.noticeDetails()));
     m_deleteOffer->setText(
         Core::localizedText(QStringLiteral("すぐに削除…"), QStringLiteral("Delete Immediately…")));
     m_deleteOffer->setVisible(!m_view->location().deleteOffer().isEmpty());

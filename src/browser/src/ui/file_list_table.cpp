@@ -234,6 +234,13 @@ void FileListTable::showSelection()
             QItemSelectionRange(m_model->index(range.first, 0),
                                 m_model->index(range.last, FileTableModel::ColumnCount - 1)));
     selectionModel()->select(rows, QItemSelectionModel::ClearAndSelect);
+    // The arrows move on from the keyboard cursor: after typing ahead (or any choice
+    // made elsewhere) it moves to the selection, or Down would go on from the old row.
+    if (!rows.isEmpty() && !selectionModel()->isRowSelected(currentIndex().row())) {
+        const int column = currentIndex().isValid() ? currentIndex().column() : 0;
+        selectionModel()->setCurrentIndex(m_model->index(rows.first().top(), column),
+                                          QItemSelectionModel::NoUpdate);
+    }
     m_syncing = false;
     revealSelection();
 }

@@ -9,7 +9,6 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyle>
-#include <QTextLayout>
 
 namespace Browser::Ui {
 
@@ -18,26 +17,18 @@ namespace {
 constexpr int nameSpacing = 6;
 constexpr int nameFontPoints = 12;
 
-// The name broken into at most two lines that fit `width`; the second is cut short.
+// The name in one line when it fits, else broken into two (see nameBreak); the second
+// is shortened in the middle, so that the extension still shows.
 QStringList nameLines(const QString &name, const QFont &font, int width)
 {
     const QFontMetrics metrics(font);
-    QTextLayout layout(name, font);
-    QTextOption option(Qt::AlignHCenter);
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    QStringList lines;
-    layout.beginLayout();
-    QTextLine line = layout.createLine();
-    if (line.isValid()) {
-        line.setLineWidth(width);
-        lines << name.mid(line.textStart(), line.textLength()).trimmed();
-        const int rest = line.textStart() + line.textLength();
-        if (rest < name.size())
-            lines << metrics.elidedText(name.mid(rest), Qt::ElideRight, width);
-    }
-    layout.endLayout();
-    return lines;
+    const auto fits = [&metrics, width](QStringView text) {
+        return metrics.horizontalAdvance(text.toString()) <= width;
+    };
+    if (name.isEmpty() || fits(name))
+        return {name};
+    const qsizetype at = nameBreak(name, fits);
+    return {name.left(at).trimmed(), metrics.elidedText(name.mid(at), Qt::ElideMiddle, width)};
 }
 
 QFont nameFont(const QFont &base)

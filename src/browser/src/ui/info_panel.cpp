@@ -14,6 +14,7 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
@@ -60,6 +61,11 @@ void fillGrid(QGridLayout *grid, const QList<InfoRow> &rows)
         label->setAlignment(Qt::AlignRight | Qt::AlignTop);
         QLabel *value = plainLabel(rows[i].value);
         value->setObjectName(QStringLiteral("infoValue"));
+        // A value starts where the interface's lines start, whatever direction its own
+        // text has: a path or a date written left to right would otherwise stand at the
+        // far left of a right-to-left sheet, beside sizes that stand at the right.
+        value->setAlignment(Qt::AlignAbsolute | Qt::AlignTop |
+                            (Core::isRightToLeftApplied() ? Qt::AlignRight : Qt::AlignLeft));
         value->setTextInteractionFlags(Qt::TextSelectableByMouse);
         value->setWordWrap(true);
         grid->addWidget(label, i, 0);
@@ -148,6 +154,19 @@ InfoPanel::InfoPanel(Core::FileItem item, InfoPanelModel::Services services, Hoo
     connect(m_model, &InfoPanelModel::applicationsChanged, this, &InfoPanel::refreshApplications);
     retranslate();
     m_model->load();
+}
+
+// The sheet has a window of its own, where the main window's Close Tab never reaches:
+// Ctrl+W closes the sheet, as it closes every other window.
+void InfoPanel::keyPressEvent(QKeyEvent *event)
+{
+    if (event->matches(QKeySequence::Close) ||
+        event->keyCombination() == QKeyCombination(Qt::ControlModifier, Qt::Key_W)) {
+        event->accept();
+        reject();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void InfoPanel::changeEvent(QEvent *event)

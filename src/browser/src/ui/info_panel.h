@@ -52,6 +52,7 @@ protected:
     // Every text of the panel follows a change of the interface language made while
     // it is open.
     void changeEvent(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     bool event(QEvent *event) override;
 
 private:

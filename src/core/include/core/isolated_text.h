@@ -55,4 +55,11 @@ QString plainToolTip(const QString &text);
 // "w" underlined. Every "&" is doubled.
 QString plainButtonText(QString text);
 
+// A name inside a sentence of one line (a failure in the status bar): beyond `longest`
+// characters its middle gives way to "…", so that a very long name leaves room for what
+// the sentence says about it. A character written with two code units stays whole. For
+// showing only; the whole name goes where the user can read it on demand.
+inline constexpr qsizetype longestNameInSentence = 60;
+QString shortenedName(const QString &name, qsizetype longest = longestNameInSentence);
+
 } // namespace Core

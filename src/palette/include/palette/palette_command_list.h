@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/file_item.h"
 #include "core/notification_names.h"
 #include "palette/palette_command.h"
 #include "sidebar/cloud_status.h"
@@ -77,6 +78,14 @@ PaletteCommands staticPaletteCommands(const PaletteInputs &inputs, const Palette
 
 // The entries of folders found by name, the first 50 of them.
 PaletteCommands folderCommands(const QStringList &paths, const PaletteActions &actions);
+
+// The paths of the files among `items` (the folder shown) whose names contain `text`,
+// compared as the palette compares titles, in the items' order and at most `limit`.
+// Folders are left to the folder search. Safe on any thread.
+QStringList filesNamed(const QList<Core::FileItem> &items, const QString &text, qsizetype limit);
+
+// The entries of files found in the folder shown: each opens its file.
+PaletteCommands shownFileCommands(const QStringList &paths, const PaletteActions &actions);
 
 // The entry that hands the typed text to the terminal, last in every list.
 PaletteCommand askAICommand(const QString &query, const PaletteActions &actions);

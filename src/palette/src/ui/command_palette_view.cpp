@@ -133,6 +133,7 @@ void CommandPaletteView::buildLayout()
     search->setContentsMargins(16, 14, 16, 14);
     search->setSpacing(8);
     m_modeSymbol = new QLabel;
+    m_modeSymbol->setObjectName(QStringLiteral("paletteModeSymbol"));
     m_modeSymbol->setFixedWidth(18);
     m_field = new QLineEdit;
     m_field->setObjectName(QStringLiteral("paletteField"));
@@ -200,9 +201,11 @@ void CommandPaletteView::refreshMode()
                             ? (m_accent.isValid() ? m_accent : palette().color(QPalette::Highlight))
                             : palette().color(QPalette::PlaceholderText);
     const qreal ratio = devicePixelRatioF();
-    QImage symbol = Core::symbolImage(moving ? QStringLiteral("arrow.right.doc.on.clipboard")
-                                             : QStringLiteral("command"),
-                                      tint, QSize(16, 16) * ratio);
+    // A search glass: the command key's sign means nothing on a keyboard that says Ctrl.
+    const QString name =
+        moving ? QStringLiteral("arrow.right.doc.on.clipboard") : QStringLiteral("magnifyingglass");
+    QImage symbol = Core::symbolImage(name, tint, QSize(16, 16) * ratio);
+    m_modeSymbol->setProperty("symbol", name);
     symbol.setDevicePixelRatio(ratio);
     m_modeSymbol->setPixmap(QPixmap::fromImage(symbol));
     m_field->setPlaceholderText(

@@ -172,14 +172,8 @@ AppearanceTab::AppearanceTab(const AppServices &services, QWidget *parent)
          u"The font used by the terminal on the left. Changes apply "
          u"immediately to open terminals."}));
     optionRows.append(SettingsRow{});
-    optionRows.append(toggle(
-        {u"ターミナルを GPU（OpenGL）で描画する", u"Draw the terminal with the GPU (OpenGL)"},
-        QStringLiteral("terminalUseMetal"), true, &services.center,
-        Core::Names::tessalineTerminalRenderChanged));
-    optionRows.append(
-        App::paragraphRow(SettingsRowKind::Help,
-                          {u"この環境では効果がありません。ターミナルは常に CPU で描画します。",
-                           u"Has no effect here: the terminal is always drawn on the CPU."}));
+    // The terminal is always drawn on the processor here, so the choice of drawing it with
+    // the graphics card is not offered: a switch that changes nothing only misleads.
     optionRows.append(toggle({u"ターミナルのカーソルを点滅させる", u"Blink the terminal cursor"},
                              QStringLiteral("terminalCursorBlink"), false, &services.center,
                              Core::Names::tessalineTerminalCursorChanged));

@@ -5,9 +5,11 @@
 #include "core/notification_center.h"
 #include "core/notification_names.h"
 #include "core/user_defaults.h"
+#include "core/window_placement.h"
 #include "menu_bar.h"
 #include "ui/content_view.h"
 #include "ui/first_window_size.h"
+#include "ui/key_window.h"
 #include "ui/terminal_pane_controller.h"
 #include "ui/window_layout_keeper.h"
 #include "ui/window_settings.h"
@@ -70,7 +72,8 @@ MainWindow::MainWindow(const AppServices &services, WindowController &controller
                                 m_content->findChild<QSplitter *>(QStringLiteral("detail")),
                                 m_content->terminalPane(), &m_content->terminalPaneController()},
                                m_tabs->model(), this);
-    m_layout->restore();
+    if (!m_layout->restore())
+        placeNewWindow();
     m_menus = new MenuBar(*this, m_services, controller, *m_undoStack);
     observeUndo();
     // Closing the last tab from the strip closes this window, never another one.
@@ -81,6 +84,26 @@ MainWindow::MainWindow(const AppServices &services, WindowController &controller
 }
 
 MainWindow::~MainWindow() = default;
+
+// A window without a saved frame opens a step from the front window and wholly inside
+// the screen's visible area: left to the window manager, it may open partly below the
+// screen's edge.
+void MainWindow::placeNewWindow()
+{
+    QWidget *front = frontWindow();
+    std::optional<QRect> frontFrame;
+    if (front && front != this && front->isVisible())
+        frontFrame = front->frameGeometry();
+    QScreen *screen = frontFrame ? front->screen() : this->screen();
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect frame = Core::newWindowFrame(size() + windowFrameAllowance, frontFrame,
+                                             screen->availableGeometry());
+    resize(frame.size() - windowFrameAllowance);
+    move(frame.topLeft());
+}
 
 // Undo and Redo given in this window (its menu, its keys) step this window's stack only.
 void MainWindow::observeUndo()

@@ -4,6 +4,8 @@
 #include "app/browser_tabs_model.h"
 #include "app/main_window_state.h"
 #include "core/app_theme.h"
+#include "core/background_pool.h"
+#include "core/file_list_cache.h"
 #include "core/file_metadata.h"
 #include "core/notification_center.h"
 #include "core/notification_names.h"
@@ -119,11 +121,28 @@ void PaletteHost::show()
         in.recentFiles = m_services.recentFiles->paths();
 
     const Palette::PaletteActions actions = this->actions();
-    auto folders = [searcher, actions](const QString &query,
-                                       Palette::PaletteModel::FolderCompletion complete) {
-        searcher->search(query, [actions, complete](const QStringList &paths) {
-            complete(Palette::folderCommands(paths, actions));
-        });
+    // The files of the folder shown come from its listing, the one its browser made: a
+    // folder may hold a million, so they are matched off the main thread, before the
+    // folders of the home folder.
+    const QList<Core::FileItem> shown =
+        m_services.fileListCache
+            .items(in.activeFolder, App::Settings::showHiddenFiles.read(m_services.defaults))
+            .value_or(QList<Core::FileItem>());
+    auto folders = [searcher, actions, shown](const QString &query,
+                                              Palette::PaletteModel::FolderCompletion complete) {
+        auto files = std::make_shared<QStringList>();
+        Core::runInBackground(
+            searcher,
+            [files, shown, query] {
+                *files = Palette::filesNamed(shown, query, Palette::folderResultLimit);
+            },
+            [searcher, actions, complete, files, query] {
+                searcher->search(query, [actions, complete, files](const QStringList &paths) {
+                    Palette::PaletteCommands found = Palette::shownFileCommands(*files, actions);
+                    found.append(Palette::folderCommands(paths, actions));
+                    complete(found);
+                });
+            });
     };
     auto fallback = [actions](const QString &query) {
         return std::optional(Palette::askAICommand(query, actions));

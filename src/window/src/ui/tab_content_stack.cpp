@@ -5,7 +5,9 @@
 #include "app/show_plan.h"
 #include "browser/browser_widget.h"
 #include "core/background_pool.h"
+#include "core/folder_watcher.h"
 #include "core/registered_directory.h"
+#include "core/url_path.h"
 #include "platform/file_system.h"
 #include "ui/folder_launcher.h"
 #include "ui/key_monitor_filter.h"
@@ -14,6 +16,27 @@
 #include <QApplication>
 
 namespace Window::Ui {
+
+namespace {
+
+bool isFolder(Platform::FileSystem &fileSystem, const QString &path)
+{
+    const Platform::Result<Platform::EntryStatus> status =
+        fileSystem.status(path, Platform::Links::Follow);
+    return status && status->isDirectory();
+}
+
+// The closest folder above `path` that is there: where a missing folder would come back.
+std::optional<QString> closestFolderAbove(Platform::FileSystem &fileSystem, const QString &path)
+{
+    for (auto above = Core::UrlPath::parentFolder(path); above;
+         above = Core::UrlPath::parentFolder(*above))
+        if (isFolder(fileSystem, *above))
+            return above;
+    return std::nullopt;
+}
+
+} // namespace
 
 TabContentStack::TabContentStack(const AppServices &services, App::BrowserTabsModel &tabs,
                                  App::MainWindowState &state, Core::FileOperationQueue &operations)
@@ -56,28 +79,65 @@ void TabContentStack::checkFolder(const QString &folder)
         return;
     }
     m_checking = folder;
-    auto missing = std::make_shared<bool>(false);
+    struct Answer
+    {
+        bool missing = false;
+        std::optional<QString> above;
+    };
+    auto answer = std::make_shared<Answer>();
     Platform::FileSystem &fileSystem = m_services.fileSystem;
     Core::runInBackground(
         this,
-        [&fileSystem, folder, missing] {
-            const Platform::Result<Platform::EntryStatus> status =
-                fileSystem.status(folder, Platform::Links::Follow);
-            *missing = !status || !status->isDirectory();
+        [&fileSystem, folder, answer] {
+            answer->missing = !isFolder(fileSystem, folder);
+            if (answer->missing)
+                answer->above = closestFolderAbove(fileSystem, folder);
         },
-        [this, folder, missing] {
+        [this, folder, answer] {
             m_checking.reset();
             const bool wasMissing = m_missing == folder;
-            if (*missing)
+            if (answer->missing) {
                 m_missing = folder;
-            else if (wasMissing)
+                m_missingAbove = answer->above;
+            } else if (wasMissing) {
                 m_missing.reset();
+                m_missingAbove.reset();
+            }
             const auto active = activeFolder();
             if (std::exchange(m_checkAgain, false) && active)
                 checkFolder(*active);
-            if (wasMissing != *missing && active == folder)
+            if (wasMissing != answer->missing && active == folder)
                 showActive();
+            watchForReturn();
         });
+}
+
+// A folder deleted and made again a moment later is only seen from the folder above it:
+// while the page says the folder is gone, every change there asks again whether it is
+// back. When the folder above goes too, the next answer names the one above that.
+void TabContentStack::watchForReturn()
+{
+    const bool saysMissing = m_missingFolder && currentWidget() == m_missingFolder;
+    if (!saysMissing || !m_missingAbove || !m_services.folderWatchHub) {
+        if (m_returnWatcher)
+            m_returnWatcher->stop();
+        return;
+    }
+    if (!m_returnWatcher) {
+        // No file system: it only says that something changed, from the main thread
+        // without asking the disk, and posts nothing for the other views.
+        m_returnWatcher = new Core::DirectoryWatcher(*m_services.folderWatchHub, m_services.center,
+                                                     m_services.windowClock(), nullptr, this);
+        m_returnWatcher->setAnnouncements(Core::DirectoryWatcher::Announcements::MovesOnly);
+        connect(m_returnWatcher, &Core::DirectoryWatcher::folderChanged, this, [this] {
+            if (const auto folder = activeFolder())
+                checkFolder(*folder);
+        });
+    }
+    if (m_returnWatcher->isWatching() &&
+        m_returnWatcher->watchedPath() == Core::UrlPath::standardized(*m_missingAbove))
+        return;
+    (void)m_returnWatcher->watch(*m_missingAbove);
 }
 
 // The page shown before held the keyboard, which would go with it (to the next widget
@@ -104,6 +164,7 @@ void TabContentStack::showActivePage()
         if (indexOf(m_browser) < 0)
             addWidget(m_browser);
         setCurrentWidget(m_browser);
+        watchForReturn();
         return;
     }
     if (!missing) {
@@ -113,6 +174,7 @@ void TabContentStack::showActivePage()
         page->setFolder(*missing);
         setCurrentWidget(page);
     }
+    watchForReturn();
     m_settled = true;
     Q_EMIT pageSettled();
 }

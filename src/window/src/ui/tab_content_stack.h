@@ -18,6 +18,7 @@ struct ShowTab;
 } // namespace App
 
 namespace Core {
+class DirectoryWatcher;
 class FileOperationQueue;
 struct RegisteredDirectory;
 } // namespace Core
@@ -63,6 +64,7 @@ private:
     void showActivePage();
     bool holdsFocus() const;
     void checkFolder(const QString &folder);
+    void watchForReturn();
     std::optional<QString> activeFolder() const;
     std::optional<QString> refreshBrowser();
     void dropBrowser();
@@ -83,7 +85,11 @@ private:
     // the tab shows its browser, which says it is loading.
     std::optional<QString> m_missing;  // the folder last found missing
     std::optional<QString> m_checking; // the folder whose answer is awaited
-    bool m_checkAgain = false;         // the active folder changed while waiting
+    // The closest folder above the missing one that is there, watched while the page
+    // says the folder is gone.
+    std::optional<QString> m_missingAbove;
+    Core::DirectoryWatcher *m_returnWatcher = nullptr;
+    bool m_checkAgain = false; // the active folder changed while waiting
     bool m_settled = false;
     std::optional<QUuid> m_browserTabId;
     std::optional<QUuid> m_browserRootId;

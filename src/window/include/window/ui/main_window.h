@@ -59,6 +59,7 @@ protected:
 private:
     void retranslate();
     void observeUndo();
+    void placeNewWindow();
     void keepContentWhole();
 
     AppServices m_services;
