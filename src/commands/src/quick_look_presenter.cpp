@@ -2,7 +2,6 @@
 
 #include "core/markdown_to_html.h"
 #include "platform/file_system.h"
-#include "platform/native_file.h"
 #include "platform/path_codec.h"
 #include "platform/private_file.h"
 
@@ -167,14 +166,15 @@ std::optional<QString> MarkdownPreviewItem::writeHTML(const QByteArray &page, co
     return target;
 }
 
-void MarkdownPreviewItem::cleanup(const MarkdownPreviewFolder &folder, const QSet<QString> &pages)
+void MarkdownPreviewItem::cleanup(Platform::FileSystem &fileSystem,
+                                  const MarkdownPreviewFolder &folder, const QSet<QString> &pages)
 {
     for (const QString &page : pages) {
         if (QFileInfo(page).path() == folder.path())
-            (void)Platform::removeFile(Platform::PathCodec::encode(page).constData());
+            (void)fileSystem.removeFile(page);
     }
     // Only an empty folder goes: pages of another run of the program stay.
-    (void)Platform::removeEmptyFolder(Platform::PathCodec::encode(folder.path()).constData());
+    (void)fileSystem.removeEmptyFolder(folder.path());
 }
 
 QuickLookPresenter::QuickLookPresenter(Services services, QObject *parent)
@@ -185,7 +185,9 @@ QuickLookPresenter::QuickLookPresenter(Services services, QObject *parent)
 QuickLookPresenter::~QuickLookPresenter()
 {
     endPreviews();
-    MarkdownPreviewItem::cleanup(m_services.folder, m_written);
+    // Pages are written only with a file system.
+    if (m_services.fileSystem)
+        MarkdownPreviewItem::cleanup(*m_services.fileSystem, m_services.folder, m_written);
 }
 
 void QuickLookPresenter::show(const QString &path, const QObject *requester)
@@ -274,7 +276,8 @@ void QuickLookPresenter::close()
     m_markdownItem.reset();
     m_requester.clear();
     endPreviews();
-    MarkdownPreviewItem::cleanup(m_services.folder, m_written);
+    if (m_services.fileSystem)
+        MarkdownPreviewItem::cleanup(*m_services.fileSystem, m_services.folder, m_written);
     m_written.clear();
 }
 

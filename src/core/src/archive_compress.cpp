@@ -9,7 +9,6 @@
 #include "partial_item.h"
 #include "platform/file_system.h"
 #include "platform/heap_growth.h"
-#include "platform/native_file.h"
 #include "platform/path_codec.h"
 #include "zip_name_marks.h"
 
@@ -203,16 +202,15 @@ private:
             return failedHere(opened.error().code);
         const int fd = *opened;
         const bool written = writeFile(fd, status);
-        Platform::closeFile(fd);
+        (void)m_fileSystem.closeFile(fd);
         return written;
     }
 
     bool writeFile(int fd, const EntryStatus &status)
     {
         // A file swapped for another since the listing is refused.
-        Platform::OpenFileStatus opened;
-        if (Platform::statusOfOpenFile(fd, opened) != 0 || opened.device != status.device ||
-            opened.inode != status.inode)
+        const Platform::Result<Platform::OpenFileStatus> opened = m_fileSystem.statusOfOpenFile(fd);
+        if (!opened || opened->device != status.device || opened->inode != status.inode)
             return failedHere(EBUSY);
         EntryPointer entry = entryFor(m_entryName, status, AE_IFREG);
         library().archive_entry_set_size(entry.get(), status.size);
@@ -220,10 +218,11 @@ private:
             return false;
         qint64 left = status.size;
         while (left > 0) {
-            const qint64 got = Platform::readSome(fd, m_buffer.data(),
-                                                  qMin<qint64>(left, qint64(m_buffer.size())));
-            if (got < 0)
-                return failedHere(errno);
+            const Platform::Result<qint64> read = m_fileSystem.readSome(
+                fd, m_buffer.data(), qMin<qint64>(left, qint64(m_buffer.size())));
+            if (!read)
+                return failedHere(read.error().code);
+            const qint64 got = *read;
             // Shorter than it was when listed: the archive would hold a file that
             // never existed.
             if (got == 0)
@@ -234,7 +233,8 @@ private:
             left -= got;
         }
         char probe;
-        if (Platform::readSome(fd, &probe, 1) != 0)
+        if (const Platform::Result<qint64> more = m_fileSystem.readSome(fd, &probe, 1);
+            !more || *more != 0)
             return failedHere(EBUSY);
         return true;
     }
@@ -303,8 +303,8 @@ Result<void> unmarkNonUtf8NamesOf(Platform::FileSystem &fileSystem, const QStrin
     const Platform::Result<int> reading = fileSystem.openRegularFile(path);
     if (!reading)
         return failFromErrno(QStringLiteral("Could not finish the archive"), reading.error().code);
-    Result<void> unmarked = unmarkNonUtf8Names(*reading, fd);
-    Platform::closeFile(*reading);
+    Result<void> unmarked = unmarkNonUtf8Names(fileSystem, *reading, fd);
+    (void)fileSystem.closeFile(*reading);
     return unmarked;
 }
 
@@ -365,8 +365,8 @@ Result<QString> makeZipArchive(Platform::FileSystem &fileSystem, const QStringLi
         PartialItem::create(fileSystem, folder, name, PartialItem::Kind::File);
     if (!partial)
         return Unexpected{partial.error()};
-    Platform::OpenFileStatus output;
-    (void)Platform::statusOfOpenFile(partial->fd(), output);
+    const Platform::OpenFileStatus output =
+        fileSystem.statusOfOpenFile(partial->fd()).value_or(Platform::OpenFileStatus{});
     EntryStatus outputStatus;
     outputStatus.device = output.device;
     outputStatus.inode = output.inode;

@@ -10,7 +10,6 @@
 #include "archive_library.h"
 #include "partial_item.h"
 #include "platform/file_system.h"
-#include "platform/native_file.h"
 #include "platform/path_codec.h"
 
 #include <cerrno>
@@ -100,13 +99,14 @@ std::variant<ExpansionBudget, ExpansionOutcome> budgetFor(Platform::FileSystem &
                                                           const QString &folder,
                                                           const ZipDirectory &directory)
 {
-    Platform::OpenFileStatus archiveStatus;
-    if (const int error = Platform::statusOfOpenFile(fd, archiveStatus))
+    const Platform::Result<Platform::OpenFileStatus> archiveStatus =
+        fileSystem.statusOfOpenFile(fd);
+    if (!archiveStatus)
         return failed(ExpansionFailure::Unreadable, QStringLiteral("Could not read the archive"),
-                      error);
+                      archiveStatus.error().code);
     // A disk that does not tell its free space bounds the expansion when it runs full.
     const qint64 free = fileSystem.freeSpace(folder).value_or(std::numeric_limits<qint64>::max());
-    ExpansionBudget budget(archiveStatus.size, free);
+    ExpansionBudget budget(archiveStatus->size, free);
     if (const std::optional<qint64> declared = directory.declaredSize)
         if (const std::optional<ExpansionFailure> refusal = budget.refusal(*declared))
             return failed(*refusal, QStringLiteral("The contents exceed the space for them"), 0);
@@ -240,13 +240,14 @@ ExpansionOutcome extractZipArchive(Platform::FileSystem &fileSystem, const QStri
     const int fd = *opened;
     struct Closer
     {
+        Platform::FileSystem &fileSystem;
         int fd;
-        ~Closer() { Platform::closeFile(fd); }
-    } closer{fd};
+        ~Closer() { (void)fileSystem.closeFile(fd); }
+    } closer{fileSystem, fd};
     const ZipDirectory directory = readZipDirectory(fd);
-    if (Platform::seekFile(fd, 0, SEEK_SET) != 0)
+    if (const Platform::Result<qint64> start = fileSystem.seekFile(fd, 0, SEEK_SET); !start)
         return failed(ExpansionFailure::Unreadable, QStringLiteral("Could not read the archive"),
-                      errno);
+                      start.error().code);
     auto budget = budgetFor(fileSystem, fd, folder, directory);
     if (auto *refused = std::get_if<ExpansionOutcome>(&budget))
         return std::move(*refused);

@@ -5,7 +5,6 @@
 #include "folder_levels.h"
 #include "tree_copier.h"
 
-#include "platform/native_file.h"
 #include "platform/path_codec.h"
 
 #include <algorithm>
@@ -415,7 +414,7 @@ int syncFolder(FileSystem &fileSystem, const QString &path)
     const Result<Directory> folder = fileSystem.openDirectory(path);
     if (!folder)
         return folder.error().code;
-    return Platform::syncFile(folder->fd());
+    return errorCode(fileSystem.syncFile(folder->fd()));
 }
 
 WalkError removeCopied(FileSystem &fileSystem, const QString &path, const CopiedEntry &copied)

@@ -2,7 +2,6 @@
 
 #include "core/operation_progress.h"
 #include "platform/file_system.h"
-#include "platform/native_file.h"
 
 #include <QByteArray>
 #include <QString>

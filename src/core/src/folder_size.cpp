@@ -3,7 +3,6 @@
 #include "core/url_path.h"
 
 #include "platform/file_system.h"
-#include "platform/native_file.h"
 #include "platform/path_codec.h"
 #include "platform/tree_walk.h"
 
@@ -119,11 +118,11 @@ bool listInto(FolderSizeScan &scan, Platform::FileSystem &fileSystem,
 // Reads the kind and size of the item at `index`, which the listing did not say is a
 // folder: a regular file counts through the tally (it may have other links), anything
 // else with its own size. An item that cannot be read counts as nothing.
-void measureItem(FolderSizeScan &scan, SizeTally &tally, const Platform::Directory &directory,
-                 qsizetype index)
+void measureItem(Platform::FileSystem &fileSystem, FolderSizeScan &scan, SizeTally &tally,
+                 const Platform::Directory &directory, qsizetype index)
 {
     struct stat status;
-    if (Platform::entryStatusAt(directory.fd(), scan.rawName(index).data(), status) != 0)
+    if (!fileSystem.entryStatusAt(directory.fd(), scan.rawName(index).data(), status))
         return;
     if (S_ISDIR(status.st_mode))
         scan.setDirectory(index);
@@ -225,7 +224,7 @@ FolderSizeScan FolderSizeEntry::scan(Platform::FileSystem &fileSystem, const QSt
             return {};
         // A folder adds only what lies below it, so only other items need a look.
         if (types[size_t(i)] != Platform::EntryType::Folder)
-            measureItem(result, tally, directory, i);
+            measureItem(fileSystem, result, tally, directory, i);
         if (result.isDirectory(i)) {
             roots.append(result.path(i));
             owners.append(int(i));

@@ -4,7 +4,6 @@
 
 #include "media_probe.h"
 #include "platform/file_system.h"
-#include "platform/native_file.h"
 #include "platform/path_codec.h"
 
 #include <cmath>
@@ -27,7 +26,7 @@ std::optional<double> mediaDuration(Platform::FileSystem &fileSystem, const QStr
         Platform::PathCodec::encode(path.mid(path.lastIndexOf(QLatin1Char('/')) + 1));
     double seconds = NAN;
     const bool probed = probe(fd, name.constData(), &seconds);
-    Platform::closeFile(fd);
+    (void)fileSystem.closeFile(fd);
     if (!probed || !std::isfinite(seconds) || seconds <= 0)
         return std::nullopt;
     return seconds;

@@ -5,7 +5,6 @@
 #include "file_tree.h"
 #include "partial_records.h"
 #include "platform/file_system.h"
-#include "platform/native_file.h"
 #include "platform/path_codec.h"
 #include "platform/private_file.h"
 
@@ -28,8 +27,11 @@ int makeEntry(Platform::FileSystem &fileSystem, const QString &path,
         return 0; // the caller makes it, exclusively
     if (*kind == PartialItem::Kind::Folder)
         return errorCode(fileSystem.makeDirectory(path, 0777));
-    fd = Platform::createNewFile(Platform::PathCodec::encode(path).constData(), 0666);
-    return fd < 0 ? -fd : 0;
+    const Result<int> made = fileSystem.createNewFile(path, 0666);
+    if (!made)
+        return made.error().code;
+    fd = *made;
+    return 0;
 }
 
 } // namespace
@@ -164,7 +166,7 @@ PartialItem::~PartialItem()
 void PartialItem::discard()
 {
     if (m_fd >= 0)
-        Platform::closeFile(m_fd);
+        (void)m_fileSystem->closeFile(m_fd);
     m_fd = -1;
     FileTree::WalkError left;
     if (!m_path.isEmpty() && m_made)
@@ -180,7 +182,7 @@ void PartialItem::discard()
 int PartialItem::flush() const
 {
     if (m_fd >= 0)
-        return Platform::syncFile(m_fd);
+        return errorCode(m_fileSystem->syncFile(m_fd));
     const Result<Platform::EntryStatus> status =
         m_fileSystem->status(m_path, Platform::Links::DontFollow);
     if (!status)
@@ -189,15 +191,15 @@ int PartialItem::flush() const
         const Result<Platform::Directory> folder = m_fileSystem->openDirectory(m_path);
         if (!folder)
             return folder.error().code;
-        return Platform::syncFileSystemOf(folder->fd());
+        return errorCode(m_fileSystem->syncFileSystemOf(folder->fd()));
     }
     if (!status->isRegularFile())
         return 0; // a link or a FIFO holds no data
     const Result<int> fd = m_fileSystem->openRegularFile(m_path);
     if (!fd)
         return fd.error().code;
-    const int error = Platform::syncFile(*fd);
-    (void)Platform::closeFile(*fd);
+    const int error = errorCode(m_fileSystem->syncFile(*fd));
+    (void)m_fileSystem->closeFile(*fd);
     return error;
 }
 
@@ -206,7 +208,8 @@ Result<QString> PartialItem::publish(const NameChooser &choose, Flush flushing,
 {
     const int flushed = flushing == Flush::Now ? flush() : 0;
     // A file with no name stays open until it has one: closing it would take it away.
-    const int closed = m_fd >= 0 && !m_unnamed ? Platform::closeFile(std::exchange(m_fd, -1)) : 0;
+    const int closed =
+        m_fd >= 0 && !m_unnamed ? errorCode(m_fileSystem->closeFile(std::exchange(m_fd, -1))) : 0;
     if (flushed || closed)
         return failFromErrno(QStringLiteral("Could not write the new item"),
                              flushed ? flushed : closed);
@@ -220,7 +223,7 @@ Result<QString> PartialItem::publish(const NameChooser &choose, Flush flushing,
         if (m_unnamed) {
             // Its data was on the disk before it got the name: what a late close could
             // still report is no loss.
-            (void)Platform::closeFile(std::exchange(m_fd, -1));
+            (void)m_fileSystem->closeFile(std::exchange(m_fd, -1));
             m_unnamed = false;
         }
         m_path.clear();

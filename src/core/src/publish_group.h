@@ -3,8 +3,6 @@
 #include "file_tree.h"
 #include "partial_item.h"
 
-#include "platform/native_file.h"
-
 #include <QSet>
 #include <QString>
 
@@ -46,7 +44,8 @@ public:
     static constexpr qsizetype maxUnnamed = qsizetype(Platform::PendingWrites::maxOpen);
 
     explicit PublishGroup(Platform::FileSystem &fileSystem)
-        : m_fileSystem(fileSystem), m_sourceFolders(fileSystem), m_targetFolders(fileSystem)
+        : m_fileSystem(fileSystem), m_sourceFolders(fileSystem), m_targetFolders(fileSystem),
+          m_writes(fileSystem.pendingWriteCalls())
     {
     }
     PublishGroup(const PublishGroup &) = delete;

@@ -2,7 +2,7 @@
 
 #include "core/utf8_check.h"
 
-#include "platform/native_file.h"
+#include "platform/file_system.h"
 
 #include <QByteArray>
 
@@ -42,12 +42,13 @@ Unexpected unexpectedLayout()
     return fail(QStringLiteral("Could not finish the archive"), EIO);
 }
 
-std::optional<QByteArray> readAt(int fd, qint64 offset, qsizetype size)
+std::optional<QByteArray> readAt(Platform::FileSystem &fileSystem, int fd, qint64 offset,
+                                 qsizetype size)
 {
     QByteArray bytes(size, Qt::Uninitialized);
-    if (Platform::seekFile(fd, offset, SEEK_SET) != offset)
+    if (fileSystem.seekFile(fd, offset, SEEK_SET).value_or(-1) != offset)
         return std::nullopt;
-    const std::optional<std::int64_t> got = Platform::readFull(fd, bytes.data(), size);
+    const Platform::Result<qint64> got = fileSystem.readFull(fd, bytes.data(), size);
     if (!got || *got != size)
         return std::nullopt;
     return bytes;
@@ -61,22 +62,26 @@ struct CentralDirectory
 
 // Where the central directory lies, from the end records libarchive writes: no comment,
 // and a ZIP64 end record before them when the archive needs one.
-std::optional<CentralDirectory> centralDirectory(int fd)
+std::optional<CentralDirectory> centralDirectory(Platform::FileSystem &fileSystem, int fd)
 {
-    Platform::OpenFileStatus status;
-    if (Platform::statusOfOpenFile(fd, status) != 0 || status.size < endSize)
+    const auto readAt = [&fileSystem, fd](qint64 offset, qsizetype size) {
+        return Archives::readAt(fileSystem, fd, offset, size);
+    };
+    const Platform::Result<Platform::OpenFileStatus> opened = fileSystem.statusOfOpenFile(fd);
+    if (!opened || opened->size < endSize)
         return std::nullopt;
-    const std::optional<QByteArray> end = readAt(fd, status.size - endSize, endSize);
+    const Platform::OpenFileStatus &status = *opened;
+    const std::optional<QByteArray> end = readAt(status.size - endSize, endSize);
     if (!end || little(*end, 0, 4) != endSignature)
         return std::nullopt;
     CentralDirectory directory{qint64(little(*end, 16, 4)), qint64(little(*end, 12, 4))};
     if (status.size >= endSize + zip64LocatorSize) {
         const std::optional<QByteArray> locator =
-            readAt(fd, status.size - endSize - zip64LocatorSize, zip64LocatorSize);
+            readAt(status.size - endSize - zip64LocatorSize, zip64LocatorSize);
         if (locator && little(*locator, 0, 4) == zip64LocatorSignature) {
             const auto at = qint64(little(*locator, 8, 8));
             const std::optional<QByteArray> end64 =
-                at >= 0 && at < status.size ? readAt(fd, at, zip64EndSize) : std::nullopt;
+                at >= 0 && at < status.size ? readAt(at, zip64EndSize) : std::nullopt;
             if (!end64 || little(*end64, 0, 4) != zip64EndSignature)
                 return std::nullopt;
             directory = {qint64(little(*end64, 48, 8)), qint64(little(*end64, 40, 8))};
@@ -126,12 +131,13 @@ QByteArray flagBytes(quint16 flags)
 
 } // namespace
 
-Result<void> unmarkNonUtf8Names(int readFd, int writeFd)
+Result<void> unmarkNonUtf8Names(Platform::FileSystem &fileSystem, int readFd, int writeFd)
 {
-    const std::optional<CentralDirectory> where = centralDirectory(readFd);
+    const std::optional<CentralDirectory> where = centralDirectory(fileSystem, readFd);
     if (!where)
         return unexpectedLayout();
-    const std::optional<QByteArray> directory = readAt(readFd, where->offset, where->size);
+    const std::optional<QByteArray> directory =
+        readAt(fileSystem, readFd, where->offset, where->size);
     if (!directory)
         return unexpectedLayout();
     for (qsizetype at = 0; at + centralHeaderSize <= directory->size();) {
@@ -148,15 +154,16 @@ Result<void> unmarkNonUtf8Names(int readFd, int writeFd)
         if ((flags & utf8NameFlag) && !isValidUtf8(name)) {
             const std::optional<qint64> local = localHeaderOffset(*directory, at);
             const std::optional<QByteArray> header =
-                local ? readAt(readFd, *local, 8) : std::nullopt;
+                local ? readAt(fileSystem, readFd, *local, 8) : std::nullopt;
             if (!header || little(*header, 0, 4) != localHeaderSignature)
                 return unexpectedLayout();
             const QByteArray central = flagBytes(flags & ~utf8NameFlag);
             const QByteArray own = flagBytes(quint16(little(*header, 6, 2)) & ~utf8NameFlag);
-            if (const int error =
-                    Platform::writeAt(writeFd, central.constData(), 2, where->offset + at + 8))
+            if (const int error = errorCode(
+                    fileSystem.writeAt(writeFd, central.constData(), 2, where->offset + at + 8)))
                 return fail(QStringLiteral("Could not finish the archive"), error);
-            if (const int error = Platform::writeAt(writeFd, own.constData(), 2, *local + 6))
+            if (const int error =
+                    errorCode(fileSystem.writeAt(writeFd, own.constData(), 2, *local + 6)))
                 return fail(QStringLiteral("Could not finish the archive"), error);
         }
         at = next;

@@ -2,6 +2,10 @@
 
 #include "core/result.h"
 
+namespace Platform {
+class FileSystem;
+}
+
 namespace Core::Archives {
 
 // libarchive marks every name that is not ASCII as UTF-8 whenever the locale is UTF-8,
@@ -12,6 +16,6 @@ namespace Core::Archives {
 // expander on Linux writes back the very bytes. The names that are UTF-8 keep their mark.
 //
 // `readFd` and `writeFd` are the finished ZIP archive, opened for reading and for writing.
-Result<void> unmarkNonUtf8Names(int readFd, int writeFd);
+Result<void> unmarkNonUtf8Names(Platform::FileSystem &fileSystem, int readFd, int writeFd);
 
 } // namespace Core::Archives

@@ -34,6 +34,8 @@ private Q_SLOTS:
     void failureInTheMiddleOfACopyLosesNothing();
     void copyCutShortNeverShowsUnderItsName_data();
     void copyCutShortNeverShowsUnderItsName();
+    void flushThatFailsBeforeTheCopyIsSureLosesNothing_data();
+    void flushThatFailsBeforeTheCopyIsSureLosesNothing();
     void moveAcrossFileSystemsKeepsWhatChangedDuringTheCopy_data();
     void moveAcrossFileSystemsKeepsWhatChangedDuringTheCopy();
     void walksNeverFollowAFolderSwappedForALink();
@@ -313,6 +315,54 @@ void TestFileOpsSafety::copyCutShortNeverShowsUnderItsName()
 // Files are saved into a folder, or written to, while it is copied to another file
 // system: they stay in the source with the folders that hold them, everything else
 // moves, and the move is reported as not complete.
+// A disk that fails the flush of a copy (its file before the name is given, or its folder
+// after): the copy is reported failed, a move keeps its source, and a file whose data
+// never reached the disk is never shown under its name.
+void TestFileOpsSafety::flushThatFailsBeforeTheCopyIsSureLosesNothing_data()
+{
+    QTest::addColumn<bool>("move");
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<int>("call");   // the flush that fails, in the destination folder
+    QTest::addColumn<bool>("named"); // whether the copy may get its name before the failure
+    const QString file = QStringLiteral("big.bin");
+    const QString folder = QStringLiteral("Project");
+    const int fileFlush = int(FileSystemCall::SyncFile);
+    const int folderFlush = int(FileSystemCall::SyncFolder);
+    QTest::newRow("move a file: its flush") << true << file << fileFlush << false;
+    QTest::newRow("move a file: the folder's flush") << true << file << folderFlush << true;
+    QTest::newRow("move a folder: the folder's flush") << true << folder << folderFlush << true;
+    QTest::newRow("paste a file: its flush") << false << file << fileFlush << false;
+    QTest::newRow("paste a folder: the folder's flush") << false << folder << folderFlush << true;
+}
+
+void TestFileOpsSafety::flushThatFailsBeforeTheCopyIsSureLosesNothing()
+{
+    QFETCH(bool, move);
+    QFETCH(QString, item);
+    QFETCH(int, call);
+    QFETCH(bool, named);
+    FileOpsFixture f;
+    f.tree.file(QStringLiteral("big.bin"), QByteArray(256 * 1024, 'b'));
+    f.tree.file(QStringLiteral("Project/a.txt"), "a");
+    f.tree.file(QStringLiteral("Project/sub/b.txt"), "b");
+    const QString destination = f.tree.folder(QStringLiteral("other-volume"));
+    f.fileSystem.setRenameBetweenFoldersError(EXDEV);
+    f.fileSystem.failCall(FileSystemCall(call), destination, EIO);
+
+    const QString source = f.tree.path(item);
+    const BatchOutcome<QString> outcome =
+        move ? f.ops.moveItems({source}, destination) : f.ops.copyItems({source}, destination);
+    QVERIFY(outcome.done.isEmpty());
+    QCOMPARE(FileOpsFixture::failedPaths(outcome), QStringList{source});
+    QCOMPARE(outcome.failures.first().error.code, EIO);
+    QCOMPARE(f.tree.read(QStringLiteral("big.bin")), QByteArray(256 * 1024, 'b'));
+    QCOMPARE(f.tree.read(QStringLiteral("Project/a.txt")), QByteArray("a"));
+    QCOMPARE(f.tree.read(QStringLiteral("Project/sub/b.txt")), QByteArray("b"));
+    if (!named)
+        QCOMPARE(QDir(destination).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                 QStringList());
+}
+
 void TestFileOpsSafety::moveAcrossFileSystemsKeepsWhatChangedDuringTheCopy_data()
 {
     QTest::addColumn<QString>("changed");

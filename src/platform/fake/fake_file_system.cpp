@@ -4,6 +4,9 @@
 
 #include <QMutexLocker>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace Platform {
 
 FakeFileSystem::FakeFileSystem() : m_real(makeLocalFileSystem()) {}
@@ -266,6 +269,70 @@ Result<void> FakeFileSystem::changeMode(const Directory &folder, mode_t mode)
     if (const int error = intercept(FileSystemCall::ChangeMode, path))
         return injected("chmod", path, error);
     return m_real->changeMode(folder, mode);
+}
+
+namespace {
+
+// The path the system gives an open descriptor; a file with no name, which it shows as
+// "FOLDER/#NUMBER (deleted)", is named by its folder.
+QString pathOfDescriptor(int fd)
+{
+    const QByteArray link = "/proc/self/fd/" + QByteArray::number(fd);
+    QByteArray target(4096, Qt::Uninitialized);
+    const ssize_t length = ::readlink(link.constData(), target.data(), size_t(target.size()));
+    if (length < 0)
+        return {};
+    target.truncate(length);
+    if (target.endsWith(" (deleted)") && target.mid(target.lastIndexOf('/') + 1).startsWith('#'))
+        target.truncate(target.lastIndexOf('/'));
+    return PathCodec::decode(target);
+}
+
+} // namespace
+
+Result<int> FakeFileSystem::createNewFile(const QString &path, mode_t mode)
+{
+    if (const int error = intercept(FileSystemCall::CreateFile, path))
+        return injected("create", path, error);
+    return m_real->createNewFile(path, mode);
+}
+
+int FakeFileSystem::interceptSync(int fd)
+{
+    struct stat st;
+    const bool folder = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+    const FileSystemCall call = folder ? FileSystemCall::SyncFolder : FileSystemCall::SyncFile;
+    const QString path = pathOfDescriptor(fd);
+    if (const int error = intercept(call, path))
+        return error;
+    // A failure asked for a folder holds for everything below it as well.
+    for (QString at = path; at.lastIndexOf(QLatin1Char('/')) > 0;) {
+        at.truncate(at.lastIndexOf(QLatin1Char('/')));
+        if (const int error = m_failures.value({int(call), at}, 0))
+            return error;
+    }
+    return 0;
+}
+
+Result<void> FakeFileSystem::syncFile(int fd)
+{
+    if (const int error = interceptSync(fd))
+        return injected("fsync", pathOfDescriptor(fd), error);
+    return m_real->syncFile(fd);
+}
+
+PendingWrites::Calls FakeFileSystem::pendingWriteCalls()
+{
+    PendingWrites::Calls calls = m_real->pendingWriteCalls();
+    const auto flushing = [this](std::function<int(int)> flush) {
+        return [this, flush = std::move(flush)](int fd) {
+            const int error = interceptSync(fd);
+            return error ? error : flush(fd);
+        };
+    };
+    calls.waitWritten = flushing(std::move(calls.waitWritten));
+    calls.syncFolder = flushing(std::move(calls.syncFolder));
+    return calls;
 }
 
 } // namespace Platform

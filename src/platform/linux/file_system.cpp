@@ -552,15 +552,12 @@ private:
                 ::unlinkat(to.fd(), toName.constData(), 0);
             return error;
         }
-        const PendingWrites::WaitFor what = to.writesMetadataInOrder()
-                                                ? PendingWrites::WaitFor::Data
-                                                : PendingWrites::WaitFor::WholeFile;
         if (anonymous) {
             *anonymous = out.release();
             if (pending)
-                pending->addFile(*anonymous, what, PendingWrites::Closing::Caller);
+                pending->addFile(*anonymous, PendingWrites::Closing::Caller);
         } else if (pending) {
-            pending->addFile(out.release(), what);
+            pending->addFile(out.release());
         }
         return 0;
     }

@@ -3,11 +3,11 @@
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
-#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <condition_variable>
+#include <deque>
 #include <mutex>
 #include <string>
 #include <system_error>
@@ -177,16 +177,16 @@ int startWriteOut(int fd)
     return ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE) == 0 ? 0 : errno;
 }
 
-// Returns once the file's data is on the disk. Where the file system writes metadata in
-// order, the data suffices (the folder's flush brings the sizes and places along);
-// elsewhere the file is flushed whole.
-int waitWritten(int fd, PendingWrites::WaitFor what)
+// Returns once the file's data, and its size and places, are on the disk. The write-out
+// started earlier has done most of the work by then.
+int waitWritten(int fd)
 {
-    if (what == PendingWrites::WaitFor::WholeFile)
-        return ::fdatasync(fd) == 0 ? 0 : errno;
-    constexpr unsigned writeAndWait =
-        SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER;
-    return ::sync_file_range(fd, 0, 0, writeAndWait) == 0 ? 0 : errno;
+    return ::fdatasync(fd) == 0 ? 0 : errno;
+}
+
+int syncFolder(int fd)
+{
+    return ::fsync(fd) == 0 ? 0 : errno;
 }
 
 int closeDescriptor(int fd)
@@ -194,114 +194,172 @@ int closeDescriptor(int fd)
     return ::close(fd) == 0 ? 0 : errno;
 }
 
-bool hasSeveralProcessors()
-{
-    cpu_set_t allowed;
-    CPU_ZERO(&allowed);
-    return ::sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 1;
-}
-
 } // namespace
 
-// Starts the write-outs of the runs of files handed to it, on a thread of its own:
-// queuing a small file's writes costs the system about as much as copying it, and a
-// second processor does it meanwhile. The files stay open (their owner closes them only
-// after drain).
-class PendingWrites::Starter
+// The batch's threads: each takes a run, starts the write-outs of its files back to back,
+// and leaves the files' flushes to whichever thread is free; a file the batch closes is
+// closed once flushed. Without threads (the system refused them) the caller does it all
+// as it hands a run over.
+class PendingWrites::Flushers
 {
 public:
-    explicit Starter(int (*start)(int fd)) : m_start(start), m_thread([this] { run(); }) {}
-    ~Starter()
+    explicit Flushers(const Calls &calls) : m_calls(calls)
+    {
+        try {
+            for (std::size_t i = 0; i < flushThreads; ++i)
+                m_threads.emplace_back([this] { run(); });
+        } catch (const std::system_error &) {
+            // The threads made so far do the work; with none, the caller does.
+        }
+    }
+    ~Flushers()
     {
         {
             const std::lock_guard lock(m_mutex);
             m_stop = true;
         }
         m_changed.notify_all();
-        m_thread.join();
+        for (std::thread &thread : m_threads)
+            thread.join();
     }
-    Starter(const Starter &) = delete;
-    Starter &operator=(const Starter &) = delete;
+    Flushers(const Flushers &) = delete;
+    Flushers &operator=(const Flushers &) = delete;
 
-    void add(const int *files, std::size_t count)
+    void add(std::vector<File> run)
     {
+        if (m_threads.empty()) {
+            const int error = startAndFlush(run);
+            const std::lock_guard lock(m_mutex);
+            keep(error);
+            return;
+        }
         {
             const std::lock_guard lock(m_mutex);
-            m_queued.insert(m_queued.end(), files, files + count);
-            m_busy += count;
+            m_runs.push_back(std::move(run));
+            ++m_busy;
         }
-        m_changed.notify_all();
+        m_changed.notify_one();
     }
 
-    // Waits until every file handed over has been started: 0, or the errno value of the
-    // first start that failed since the last call.
+    // Waits until every file handed over has been flushed: 0, or the errno value of the
+    // first call that failed since the last time.
     int drain()
     {
         std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [this] { return m_busy == 0; });
+        m_drained.wait(lock, [this] { return m_busy == 0; });
         return std::exchange(m_error, 0);
     }
 
 private:
+    int startAndFlush(const std::vector<File> &run)
+    {
+        int failed = 0;
+        const auto keepFirst = [&failed](int error) {
+            if (error && !failed)
+                failed = error;
+        };
+        for (const File &file : run)
+            keepFirst(m_calls.startWriteOut(file.fd));
+        for (const File &file : run)
+            keepFirst(flush(file));
+        return failed;
+    }
+
+    int flush(const File &file)
+    {
+        int error = m_calls.waitWritten(file.fd);
+        if (file.closing == Closing::Batch)
+            if (const int closed = m_calls.close(file.fd); closed && !error)
+                error = closed;
+        return error;
+    }
+
+    void keep(int error)
+    {
+        if (error && !m_error)
+            m_error = error;
+    }
+
     void run()
     {
         std::unique_lock lock(m_mutex);
         for (;;) {
-            m_changed.wait(lock, [this] { return m_stop || !m_queued.empty(); });
-            if (m_queued.empty())
-                return;
-            const std::vector<int> batch = std::exchange(m_queued, {});
-            lock.unlock();
-            int failed = 0;
-            for (const int fd : batch)
-                if (const int error = m_start(fd); error && !failed)
-                    failed = error;
-            lock.lock();
-            if (failed && !m_error)
-                m_error = failed;
-            m_busy -= batch.size();
-            if (m_busy == 0)
+            m_changed.wait(lock, [this] { return m_stop || !m_runs.empty() || !m_files.empty(); });
+            if (!m_runs.empty()) {
+                std::vector<File> run = std::move(m_runs.front());
+                m_runs.pop_front();
+                lock.unlock();
+                int failed = 0;
+                for (const File &file : run)
+                    if (const int error = m_calls.startWriteOut(file.fd); error && !failed)
+                        failed = error;
+                lock.lock();
+                keep(failed);
+                // The run's flushes, for every thread to take; this one's job is done. A
+                // run waiting to start goes first: its write-out is wanted under way early.
+                m_busy += run.size();
+                m_files.insert(m_files.end(), run.rbegin(), run.rend());
+                done();
                 m_changed.notify_all();
+            } else if (!m_files.empty()) {
+                const File file = m_files.back();
+                m_files.pop_back();
+                lock.unlock();
+                const int error = flush(file);
+                lock.lock();
+                keep(error);
+                done();
+            } else {
+                return; // stopped, with nothing left to do
+            }
         }
     }
 
-    int (*m_start)(int fd);
+    // One job (a run's start or a file's flush) finished; the lock is held.
+    void done()
+    {
+        if (--m_busy == 0)
+            m_drained.notify_all();
+    }
+
+    const Calls &m_calls;
     std::mutex m_mutex;
     std::condition_variable m_changed;
-    std::vector<int> m_queued;
-    std::size_t m_busy = 0; // queued or being started
+    std::condition_variable m_drained;
+    std::deque<std::vector<File>> m_runs; // runs not yet started
+    std::vector<File> m_files;            // started, not yet flushed
+    std::size_t m_busy = 0;               // jobs queued or under way
     int m_error = 0;
     bool m_stop = false;
-    std::thread m_thread; // last: it starts with everything above made
+    std::vector<std::thread> m_threads; // last: they start with everything above made
 };
 
-PendingWrites::PendingWrites() : PendingWrites(Calls{startWriteOut, waitWritten, closeDescriptor})
+PendingWrites::Calls PendingWrites::systemCalls()
 {
+    return {startWriteOut, waitWritten, closeDescriptor, syncFolder};
 }
 
-PendingWrites::PendingWrites(const Calls &calls)
-    : m_calls(calls), m_startElsewhere(hasSeveralProcessors())
-{
-}
+PendingWrites::PendingWrites() : PendingWrites(systemCalls()) {}
+
+PendingWrites::PendingWrites(const Calls &calls) : m_calls(calls) {}
 
 PendingWrites::~PendingWrites()
 {
-    // The thread is done with the files before they are closed.
-    m_starter.reset();
-    for (std::size_t i = 0; i < m_files.size(); ++i)
-        if (m_handed[i].closing == Closing::Batch)
-            (void)m_calls.close(m_files[i]);
+    // What is under way finishes; what was never handed to the threads is closed as it is.
+    m_flushers.reset();
+    for (const File &file : m_run)
+        if (file.closing == Closing::Batch)
+            (void)m_calls.close(file.fd);
     for (const int fd : m_folders)
         ::close(fd);
 }
 
-void PendingWrites::addFile(int fd, WaitFor what, Closing closing)
+void PendingWrites::addFile(int fd, Closing closing)
 {
     makeRoom();
-    m_files.push_back(fd);
-    m_handed.push_back({what, closing});
-    if (m_files.size() - m_started >= startRun)
-        startRest();
+    m_run.push_back({fd, closing});
+    if (m_run.size() >= startRun)
+        handRun();
 }
 
 void PendingWrites::addFolder(int fd)
@@ -312,62 +370,39 @@ void PendingWrites::addFolder(int fd)
 
 void PendingWrites::makeRoom()
 {
-    if (m_files.size() + m_folders.size() < maxOpen)
+    if (m_run.size() + m_underWay + m_folders.size() < maxOpen)
         return;
     if (const int error = waitAll(); error && !m_error)
         m_error = error;
 }
 
-// Starts the write-out of the files not started yet, one after another, so that the
-// system can merge their writes.
-void PendingWrites::startRest()
+void PendingWrites::handRun()
 {
-    if (m_started == m_files.size())
+    if (m_run.empty())
         return;
-    m_startedInAll += m_files.size() - m_started;
-    if (m_startElsewhere && !m_starter && m_startedInAll > startElsewhereAfter) {
-        // Without another thread the write-outs are started inline.
-        try {
-            m_starter = std::make_unique<Starter>(m_calls.startWriteOut);
-        } catch (const std::system_error &) {
-            m_startElsewhere = false;
-        }
-    }
-    if (m_starter) {
-        m_starter->add(m_files.data() + m_started, m_files.size() - m_started);
-    } else {
-        for (std::size_t i = m_started; i < m_files.size(); ++i)
-            if (const int error = m_calls.startWriteOut(m_files[i]); error && !m_error)
-                m_error = error;
-    }
-    m_started = m_files.size();
+    if (!m_flushers)
+        m_flushers = std::make_unique<Flushers>(m_calls);
+    m_underWay += m_run.size();
+    m_flushers->add(std::exchange(m_run, {}));
 }
 
 int PendingWrites::waitAll()
 {
-    startRest();
+    handRun();
     int error = std::exchange(m_error, 0);
     const auto keep = [&error](int failed) {
         if (failed && !error)
             error = failed;
     };
-    if (m_starter)
-        keep(m_starter->drain());
-    // The files' data first, with the sizes and places the file system gives it as it
-    // writes; then one flush per folder, which puts that metadata on the disk as well and
-    // empties the disk's own cache. The folders go last first: the flush of the newest
-    // commits what the others hold, so theirs find nothing left to wait for.
-    m_started = 0;
-    const std::vector<int> files = std::exchange(m_files, {});
-    const std::vector<Handed> handed = std::exchange(m_handed, {});
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        keep(m_calls.waitWritten(files[i], handed[i].what));
-        if (handed[i].closing == Closing::Batch)
-            keep(m_calls.close(files[i]));
-    }
+    if (m_flushers)
+        keep(m_flushers->drain());
+    m_underWay = 0;
+    // The files are on the disk; now the entries made for them. The folders go last
+    // first: the flush of the newest commits what the others hold, so theirs find
+    // nothing left to wait for.
     std::vector<int> folders = std::exchange(m_folders, {});
     for (auto fd = folders.rbegin(); fd != folders.rend(); ++fd) {
-        keep(::fsync(*fd) == 0 ? 0 : errno);
+        keep(m_calls.syncFolder(*fd));
         ::close(*fd);
     }
     return error;

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QSet>
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <mutex>
@@ -26,8 +27,8 @@ QByteArray native(const QString &path)
     return QFile::encodeName(path);
 }
 
-// The calls a PendingWrites made, in their order: 's' a start, 'w' a wait for the whole
-// file, 'd' a wait for its data alone, 'c' a close, each with its file's number.
+// The calls a PendingWrites made, in their order: 's' a start, 'w' a wait for the file,
+// 'c' a close, 'f' a folder's flush, each with its descriptor's number.
 struct RecordedCall
 {
     char call;
@@ -51,11 +52,8 @@ std::vector<RecordedCall> takeRecorded()
 }
 
 const PendingWrites::Calls recordingCalls{
-    [](int fd) { return recordCall('s', fd); },
-    [](int fd, PendingWrites::WaitFor what) {
-        return recordCall(what == PendingWrites::WaitFor::Data ? 'd' : 'w', fd);
-    },
-    [](int fd) { return recordCall('c', fd); }};
+    [](int fd) { return recordCall('s', fd); }, [](int fd) { return recordCall('w', fd); },
+    [](int fd) { return recordCall('c', fd); }, [](int fd) { return recordCall('f', fd); }};
 
 // Runs `check` with the process on all its processors and then on one alone.
 template <typename Check> void onSeveralProcessorsAndOnOne(Check check)
@@ -99,7 +97,7 @@ private Q_SLOTS:
     void folderNamesEachEntryByItsOwnKind();
     void pendingWritesAreWaitedForTogether();
     void pendingWritesStartInRunsAndWaitForAllBeforeReturning();
-    void onlyJournallingFileSystemsSkipEachFilesFlush();
+    void onlyJournallingFileSystemsFlushATreeByItsTop();
     void filesTheCallerClosesAreWaitedForAndLeftOpen();
     void aFileWithNoNameGetsOnlyAFreeName_data();
     void aFileWithNoNameGetsOnlyAFreeName();
@@ -186,53 +184,68 @@ void TestNativeFile::folderNamesEachEntryByItsOwnKind()
     QVERIFY(!NativeFolder(folder, "file").isOpen());
 }
 
-// A batch's files are waited for together, with a bounded number of them open at a time;
-// a write-out that failed is reported by the next wait, once. The same on one processor
-// (write-outs started inline) as on several (started on a thread of their own).
+// A batch's files are flushed together, with a bounded number of them open at a time; a
+// write-out that failed is reported by the next wait, once. The same on one processor as
+// on several.
 void TestNativeFile::pendingWritesAreWaitedForTogether()
 {
     onSeveralProcessorsAndOnOne([this] { waitForPendingWrites(); });
 }
 
 // Small files' write-outs start a run at a time, back to back, so that the system can
-// merge their writes; waitAll starts the rest and returns only once every file handed
-// over was waited for and closed, whatever run it was in.
+// merge their writes, and each file is flushed after its start; waitAll hands over the
+// rest and returns only once every file handed over was flushed and closed, whatever run
+// it was in.
 void TestNativeFile::pendingWritesStartInRunsAndWaitForAllBeforeReturning()
 {
     onSeveralProcessorsAndOnOne([this] { startInRunsAndWaitForAll(); });
 }
 
+// Where each call on `fd` is in `calls`, in their order, one place per call of the kind.
+std::vector<std::size_t> placesOf(const std::vector<RecordedCall> &calls, char call, int fd)
+{
+    std::vector<std::size_t> places;
+    for (std::size_t i = 0; i < calls.size(); ++i)
+        if (calls[i] == RecordedCall{call, fd})
+            places.push_back(i);
+    return places;
+}
+
+// Each of the files `first` to `first + count - 1` was started, then flushed, then closed,
+// once each; a run's files were started in the order they came.
+void checkStartedFlushedClosed(const std::vector<RecordedCall> &calls, int first, int count)
+{
+    std::size_t lastStart = 0;
+    for (int fd = first; fd < first + count; ++fd) {
+        const std::vector<std::size_t> start = placesOf(calls, 's', fd);
+        const std::vector<std::size_t> flush = placesOf(calls, 'w', fd);
+        const std::vector<std::size_t> close = placesOf(calls, 'c', fd);
+        QCOMPARE(start.size(), std::size_t(1));
+        QCOMPARE(flush.size(), std::size_t(1));
+        QCOMPARE(close.size(), std::size_t(1));
+        QVERIFY(start[0] < flush[0] && flush[0] < close[0]);
+        if (fd % int(PendingWrites::startRun) != 0)
+            QVERIFY(start[0] > lastStart);
+        lastStart = start[0];
+    }
+}
+
 void TestNativeFile::startInRunsAndWaitForAll()
 {
     constexpr int run = int(PendingWrites::startRun);
-    const auto calls = [](char call, int first, int count) {
-        std::vector<RecordedCall> wanted;
-        for (int fd = first; fd < first + count; ++fd)
-            wanted.push_back({call, fd});
-        return wanted;
-    };
     PendingWrites pending(recordingCalls);
-    // Past the files a short batch starts inline, so that on several processors the runs
-    // below go to the thread.
-    for (int fd = 0; fd <= int(PendingWrites::startElsewhereAfter); ++fd)
-        pending.addFile(10000 + fd);
-    QCOMPARE(pending.waitAll(), 0);
-    (void)takeRecorded();
     for (int fd = 0; fd < run - 1; ++fd)
         pending.addFile(fd);
     QVERIFY(takeRecorded().empty());
     pending.addFile(run - 1);
-    // The run is started now (on another processor, when there is one): wait drains it.
+    // The run is under way now, on the batch's threads: wait drains it.
     const int rest = run / 2;
     for (int fd = run; fd < run + rest; ++fd)
         pending.addFile(fd);
     QCOMPARE(pending.waitAll(), 0);
-    std::vector<RecordedCall> wanted = calls('s', 0, run + rest);
-    for (int fd = 0; fd < run + rest; ++fd) {
-        wanted.push_back({'w', fd});
-        wanted.push_back({'c', fd});
-    }
-    QCOMPARE(takeRecorded(), wanted);
+    const std::vector<RecordedCall> calls = takeRecorded();
+    QCOMPARE(calls.size(), std::size_t(3 * (run + rest)));
+    checkStartedFlushedClosed(calls, 0, run + rest);
     // The next batch counts its runs afresh.
     pending.addFile(1000);
     QVERIFY(takeRecorded().empty());
@@ -273,9 +286,9 @@ void TestNativeFile::waitForPendingWrites()
     QCOMPARE(openDescriptors(), before);
 }
 
-// A memory stick's FAT keeps a file's size in its folder entry, written only when the
-// file itself is flushed: a batch there flushes every file before naming it.
-void TestNativeFile::onlyJournallingFileSystemsSkipEachFilesFlush()
+// A memory stick's FAT has no journal to carry a new folder's entries along with those of
+// the folder it was made in: a copied tree there flushes each of its folders.
+void TestNativeFile::onlyJournallingFileSystemsFlushATreeByItsTop()
 {
     const struct
     {
@@ -288,23 +301,26 @@ void TestNativeFile::onlyJournallingFileSystemsSkipEachFilesFlush()
                  QByteArray::number(qlonglong(c.type), 16).constData());
 }
 
-// A file with no name yet is gone once closed: the batch waits for its data, as told, and
+// A file with no name yet is gone once closed: the batch flushes it as any other and
 // leaves closing it to the caller, also when the batch goes first.
 void TestNativeFile::filesTheCallerClosesAreWaitedForAndLeftOpen()
 {
-    using enum PendingWrites::WaitFor;
     using enum PendingWrites::Closing;
     {
         PendingWrites pending(recordingCalls);
-        pending.addFile(1, Data, Caller);
-        pending.addFile(2, WholeFile, Caller);
-        pending.addFile(3, Data, Batch);
+        pending.addFile(1, Caller);
+        pending.addFile(2, Caller);
+        pending.addFile(3, Batch);
         QCOMPARE(pending.waitAll(), 0);
-        QCOMPARE(takeRecorded(),
-                 (std::vector<RecordedCall>{
-                     {'s', 1}, {'s', 2}, {'s', 3}, {'d', 1}, {'w', 2}, {'d', 3}, {'c', 3}}));
-        pending.addFile(4, Data, Caller);
-        pending.addFile(5, Data, Batch);
+        std::vector<RecordedCall> calls = takeRecorded();
+        const auto byFile = [](const RecordedCall &a, const RecordedCall &b) {
+            return std::pair(a.fd, a.call) < std::pair(b.fd, b.call);
+        };
+        std::sort(calls.begin(), calls.end(), byFile);
+        QCOMPARE(calls, (std::vector<RecordedCall>{
+                            {'s', 1}, {'w', 1}, {'s', 2}, {'w', 2}, {'c', 3}, {'s', 3}, {'w', 3}}));
+        pending.addFile(4, Caller);
+        pending.addFile(5, Batch);
     }
     QCOMPARE(takeRecorded(), (std::vector<RecordedCall>{{'c', 5}}));
 }

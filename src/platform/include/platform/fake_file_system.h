@@ -29,7 +29,13 @@ enum class FileSystemCall
     OpenFile,
     ReadFile,
     FreeSpace,
-    NameFile // a file with no name given one, on the name it gets
+    NameFile,   // a file with no name given one, on the name it gets
+    CreateFile, // a new file made for writing
+    // A file's flush (its data and size put on the disk), on the file's path; a file with
+    // no name is named by the folder it is in. A failure asked for a folder's path holds for
+    // every file below it.
+    SyncFile,
+    SyncFolder // a folder's flush, on its path; as SyncFile, for every folder below too
 };
 
 // Passes every call to the machine's file system, except where a test asked a call to
@@ -105,8 +111,13 @@ public:
     Result<void> removeAt(const Directory &folder, const QByteArray &name, EntryKind kind) override;
     Result<void> copyUserAttributes(const Directory &from, const Directory &to) override;
     Result<void> changeMode(const Directory &folder, mode_t mode) override;
+    Result<int> createNewFile(const QString &path, mode_t mode) override;
+    Result<void> syncFile(int fd) override;
+    PendingWrites::Calls pendingWriteCalls() override;
 
 private:
+    // The failure asked for the flush of the open file or folder `fd`, or 0.
+    int interceptSync(int fd);
     // The path of an entry of an open folder (the folder's own for an empty name).
     QString pathOf(const Directory &folder, const QByteArray &name) const;
     void remember(const Directory &directory, const QString &path);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/native_file.h"
 #include "platform/result.h"
 
 #include <QFile>
@@ -19,8 +20,6 @@
 #include <sys/types.h>
 
 namespace Platform {
-
-class PendingWrites;
 
 // What the file system tells about one entry. Times are nanoseconds since the epoch.
 struct EntryStatus
@@ -262,6 +261,38 @@ public:
     // Copies the "user." attributes of one open folder to another.
     virtual Result<void> copyUserAttributes(const Directory &from, const Directory &to) = 0;
     virtual Result<void> changeMode(const Directory &folder, mode_t mode) = 0;
+
+    // The plain calls on paths and open descriptors (see native_file.h), here so that a
+    // test can make them fail too: the machine's unless overridden.
+    // Creates the file `path` for writing, never an existing entry nor through a link at its
+    // end (EEXIST when the name is taken): the descriptor, which the caller closes.
+    virtual Result<int> createNewFile(const QString &path, mode_t mode);
+    // Returns once the open file's data and size, or the open folder's entries, are on the
+    // disk.
+    virtual Result<void> syncFile(int fd);
+    // The same for everything written to the file system that holds the open file or folder.
+    virtual Result<void> syncFileSystemOf(int fd);
+    // An error is a write the system had put off that failed; the descriptor is gone either
+    // way.
+    virtual Result<void> closeFile(int fd);
+    // One read, repeated when a signal interrupts it: the count, 0 at the end.
+    virtual Result<qint64> readSome(int fd, void *into, qint64 size);
+    // Reads until `capacity` bytes are in `into` or the file ends: the count read.
+    virtual Result<qint64> readFull(int fd, void *into, qint64 capacity);
+    // Moves the file's offset as lseek does: the new offset.
+    virtual Result<qint64> seekFile(int fd, qint64 offset, int whence);
+    // Writes all of `size` bytes at `offset`, whatever the file's own offset.
+    virtual Result<void> writeAt(int fd, const void *data, qint64 size, qint64 offset);
+    virtual Result<OpenFileStatus> statusOfOpenFile(int fd);
+    // The entry `name` of the open folder `folder` itself, a link's own status: the
+    // system's record, for a walk over many entries that needs only a few of its fields.
+    virtual Result<void> entryStatusAt(int folder, const char *name, struct stat &status);
+    // Removes the file or link at `path`, never a folder.
+    virtual Result<void> removeFile(const QString &path);
+    // Removes the folder at `path` when it is empty.
+    virtual Result<void> removeEmptyFolder(const QString &path);
+    // The calls a batch's PendingWrites makes on the files and folders it flushes.
+    virtual PendingWrites::Calls pendingWriteCalls();
 };
 
 // The machine's file system.

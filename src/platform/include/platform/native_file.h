@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -100,36 +101,28 @@ int closeFile(int fd);
 [[nodiscard]] int createNewFile(const char *path, mode_t mode);
 
 // What a batch of copies wrote, on its way to the disk, so that the batch can wait for
-// its own data alone rather than for everything else on the file system. The write-outs
-// start a run of `startRun` files at a time, back to back, while the batch goes on
-// copying: started one by one, each small file would be a request of its own to the disk,
-// with its own signal to the device, where a run's neighbouring files merge into a few.
-// The descriptors stay open until waitAll, which starts what is left and then waits for
-// each file: by then most of the data is out, and waiting for it costs little. A
-// journalling file system writes the metadata in order, so the data of these files,
-// waited for here, and the folders' entries, flushed here, are on the disk before a name
-// given afterwards can be. On any other file system (FAT or exFAT on a memory stick, NTFS,
-// a network share) a file's size and place are on the disk only once the file itself is
-// flushed: there each file is flushed whole. At most `maxOpen` descriptors are held: one
-// more first waits for those. Where the process may run on more than one processor, the
-// runs of a long batch are started on a thread of its own, so that the copy goes on while the
-// system queues the writes. One thread at a time calls it.
+// its own files alone rather than for everything else on the file system. Only a file
+// flushed itself (its data, and its size and places) is whole after a power cut on every
+// file system: the order in which one journal writes its records does not hold on another
+// (XFS, btrfs), so no folder's flush stands in for the files'. One flush after another
+// would wait for the disk once per file, a paste of ten thousand small files five times
+// as long as without them; so the files go to a few threads of the batch's own a run of
+// `startRun` at a time, as they are handed over, while the batch goes on copying. Each
+// run's write-outs are started back to back, so that the system can merge neighbouring
+// small files into a few requests to the disk, and then its files are flushed side by
+// side, where the file system joins their waits into a few commits. waitAll waits for
+// what is still under way, flushes the folders handed over, and returns. At most
+// `maxOpen` descriptors are held: one more first waits for those. One thread at a time
+// calls it.
 class PendingWrites
 {
 public:
     static constexpr std::size_t maxOpen = 256;
     static constexpr std::size_t startRun = 64;
-    // Waking another processor for each run costs more than it saves on a short batch:
-    // the thread starts the runs only after this many files were started inline.
-    static constexpr std::size_t startElsewhereAfter = 1024;
+    // Flushes under way at once: enough for the file system to join their waits, few
+    // enough that the threads cost nothing much.
+    static constexpr std::size_t flushThreads = 8;
 
-    // What a file handed over is waited for: its data alone, where its file system writes
-    // metadata in order behind the data (see writesMetadataInOrder), else the whole file.
-    enum class WaitFor
-    {
-        Data,
-        WholeFile
-    };
     // Who closes a file handed over: the batch once the file is on the disk, or the caller,
     // who still needs it afterwards (a file with no name yet is gone once closed).
     enum class Closing
@@ -138,14 +131,17 @@ public:
         Caller
     };
 
-    // The calls on each file, the system's unless a test records them: each gives 0 or the
-    // errno value.
+    // The calls on each file and folder, the system's unless a test records them or makes
+    // them fail: each gives 0 or the errno value. They are made on the batch's threads.
     struct Calls
     {
-        int (*startWriteOut)(int fd);             // starts writing the data out, without waiting
-        int (*waitWritten)(int fd, WaitFor what); // returns once the data is on the disk
-        int (*close)(int fd);
+        std::function<int(int fd)> startWriteOut; // starts writing the data out, without waiting
+        std::function<int(int fd)> waitWritten;   // returns once the data and size are on the disk
+        std::function<int(int fd)> close;
+        std::function<int(int fd)> syncFolder; // returns once the folder's entries are on the disk
     };
+    // The machine's calls.
+    static Calls systemCalls();
 
     PendingWrites();
     explicit PendingWrites(const Calls &calls);
@@ -156,40 +152,37 @@ public:
     // Takes over the descriptor of a file just written; its write-out starts with its run.
     // A file its caller closes is only borrowed: the caller keeps it open until waitAll
     // has waited for it or the object has gone.
-    void addFile(int fd, WaitFor what = WaitFor::WholeFile, Closing closing = Closing::Batch);
+    void addFile(int fd, Closing closing = Closing::Batch);
     // Takes over the descriptor of a folder whose entries were just made.
     void addFolder(int fd);
-    // Waits until the data of every file and the entries of every folder handed over are
-    // on the disk, and closes them: 0, or the errno value of the first write that failed
-    // since the last call.
+    // Waits until every file (its data and size) and the entries of every folder handed
+    // over are on the disk, and closes them: 0, or the errno value of the first write that
+    // failed since the last call.
     [[nodiscard]] int waitAll();
 
 private:
-    class Starter;
+    class Flushers;
 
-    void makeRoom();
-    void startRest();
-
-    struct Handed
+    struct File
     {
-        WaitFor what;
+        int fd;
         Closing closing;
     };
 
+    void makeRoom();
+    void handRun();
+
     Calls m_calls;
-    std::vector<int> m_files;
-    std::vector<Handed> m_handed; // how each of m_files is waited for and closed
-    std::size_t m_started = 0;    // the files whose write-out was started, from the first
-    std::size_t m_startedInAll = 0;
+    std::vector<File> m_run;    // handed over, their write-out not started yet
+    std::size_t m_underWay = 0; // files given to the threads since the last waitAll
     std::vector<int> m_folders;
     int m_error = 0;
-    bool m_startElsewhere = false;
-    std::unique_ptr<Starter> m_starter; // made when the runs first go elsewhere
+    std::unique_ptr<Flushers> m_flushers; // made with the first run
 };
 
-// Whether a file system of this type (statfs's f_type) writes its metadata in order
-// behind the data waited for, so that a folder's flush also puts on the disk the sizes
-// and places of the files written before it.
+// Whether a file system of this type (statfs's f_type) writes its metadata in order, so
+// that a folder's flush also puts on the disk the entries made before it in the folders
+// inside it.
 [[nodiscard]] bool writesMetadataInOrder(long fileSystemType);
 
 // A regular file open for reading (see openRegularFileAt), closed when the object goes.
