@@ -38,8 +38,8 @@ inline constexpr std::chrono::seconds folderQuestionLimit{2};
 QHash<QString, bool> foldersAmong(const QStringList &paths, std::chrono::milliseconds limit,
                                   std::function<bool(const QString &)> isFolder = {});
 
-// Runs `work` on a thread of the background pool, then `done` on the main thread unless
-// `context` is gone by then. The two share their result through what they capture;
+// Runs `work` on a thread of Core::Work's processor share, then `done` on the main thread
+// unless `context` is gone by then. The two share their result through what they capture;
 // `work` touches nothing else.
 void runInBackground(QObject *context, std::function<void()> work, std::function<void()> done);
 // The same on a pool of the caller's.
