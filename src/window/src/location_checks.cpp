@@ -13,10 +13,6 @@ namespace Window {
 
 namespace {
 
-// Checks under way at once, most of them stuck on a mount that hangs: past this, a
-// request is answered from no answers at once rather than queued behind them.
-constexpr int checksUnderWayLimit = 64;
-
 App::ShowKind showKind(Platform::ShowRequest::Kind kind)
 {
     switch (kind) {
@@ -86,11 +82,6 @@ void LocationChecks::plan(const Platform::ShowRequest &request, Planned planned)
     check->kind = showKind(request.kind);
     check->uris = request.uris;
     check->planned = std::move(planned);
-    if (m_underWay >= checksUnderWayLimit) {
-        planFromAnswersSoFar(check);
-        return;
-    }
-    ++m_underWay;
     // Which locations the plan asks about, read off the main thread: a request may name
     // thousands.
     auto paths = std::make_shared<QStringList>();
@@ -121,8 +112,9 @@ void LocationChecks::askEach(const std::shared_ptr<Check> &check, const QStringL
             if (--check->unanswered == 0)
                 answered(check);
         };
-        // A device whose queue is full answers at once that the location is not
-        // reachable.
+        // A device whose queue is full (requests stuck behind a mount that hangs) answers
+        // at once that the location is not reachable, so stuck requests do not pile up
+        // and another disk's are still asked.
         if (!m_work.run(
                 Core::WorkShare::disk(path), this,
                 [entry, path, &fileSystem = m_fileSystem, quitting = m_quitting] {
@@ -138,7 +130,6 @@ void LocationChecks::askEach(const std::shared_ptr<Check> &check, const QStringL
 
 void LocationChecks::answered(const std::shared_ptr<Check> &check)
 {
-    --m_underWay;
     if (check->planned)
         planFromAnswersSoFar(check);
 }

@@ -32,11 +32,12 @@ struct HungMount
     QSemaphore release;
     std::atomic<int> returned = 0;
     std::atomic<int> othersAnswered = 0;
-    Core::Work work{{}, [](const QString &path) -> std::uint64_t {
-                        return path.startsWith(u"/mnt/hung"_s) ? 1 : 2;
-                    }};
+    Core::Work work;
 
-    explicit HungMount(Platform::FakeFileSystem &fileSystem)
+    explicit HungMount(Platform::FakeFileSystem &fileSystem, Core::WorkLimits limits = {})
+        : work(limits, [](const QString &path) -> std::uint64_t {
+              return path.startsWith(u"/mnt/hung"_s) ? 1 : 2;
+          })
     {
         fileSystem.setBeforeCall([this](Platform::FileSystemCall call, const QString &path) {
             if (call != Platform::FileSystemCall::Status)
@@ -130,12 +131,12 @@ void TestLocationChecks::theDiskIsNotWaitedForLongerThanItTakes()
     QCOMPARE(plan->missing, QStringList{tree.path(u"gone"_s)});
 }
 
-// Requests that all wait for a hung mount hold a few threads; past a few dozen under
-// way, a request is answered at once instead of queueing for ever.
+// Requests that all wait for a hung mount hold a few threads; past what its queue
+// holds, a request is answered at once instead of queueing for ever.
 void TestLocationChecks::checksStuckOnAHungMountDoNotPileUp()
 {
     Platform::FakeFileSystem fileSystem;
-    HungMount hung(fileSystem);
+    HungMount hung(fileSystem, {.threadsPerDevice = 4, .queuedPerDevice = 60});
     LocationChecks checks(fileSystem, std::chrono::hours(1), {}, nullptr, hung.work);
     QList<App::ShowPlan> answered;
     constexpr int requests = 70;
@@ -159,7 +160,7 @@ void TestLocationChecks::aHungMountLeavesRequestsForOtherDisks()
     Platform::FakeFileSystem fileSystem;
     HungMount hung(fileSystem);
     LocationChecks checks(fileSystem, std::chrono::hours(1), {}, nullptr, hung.work);
-    for (int i = 0; i < 40; ++i)
+    for (int i = 0; i < 100; ++i)
         checks.plan({Platform::ShowRequest::Kind::ShowItems, {u"file:///mnt/hung/f%1"_s.arg(i)}},
                     [](const App::ShowPlan &) { QFAIL("a hung location was answered"); });
     std::optional<App::ShowPlan> healthy;

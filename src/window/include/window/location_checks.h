@@ -42,8 +42,8 @@ public:
                    Core::Work &work = Core::Work::shared());
 
     // Plans `request`; `planned` runs once, on the main thread, unless this object goes
-    // first. Past a few dozen checks under way (all stuck on hung mounts, say), a request
-    // is planned at once with nothing reachable.
+    // first. A location whose device has too much work waiting (checks stuck on a hung
+    // mount, say) is not reachable at once.
     void plan(const Platform::ShowRequest &request, Planned planned);
 
     // Runs other questions to the disk on threads of their own (Core::diskQuestionPool:
@@ -63,7 +63,6 @@ private:
     std::chrono::milliseconds m_limit;
     std::stop_token m_quitting;
     Core::Work &m_work;
-    int m_underWay = 0; // checks with a location not answered yet
 };
 
 } // namespace Window
