@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/work.h"
+
 #include <QHash>
 #include <QStringList>
 #include <QThreadPool>
@@ -46,13 +48,14 @@ void runInBackground(QObject *context, std::function<void()> work, std::function
 void runInPool(QThreadPool &pool, QObject *context, std::function<void()> work,
                std::function<void()> done);
 
-// Lets go of `held` on a worker of the background pool: dropping the last hold on a list
+// Lets go of `held` on a worker of Core::Work's processor share: dropping the last hold on a list
 // of a million records takes tens of milliseconds, too long for the main thread. The
 // caller hands over its own hold.
 template <typename T> void releaseInBackground(T held)
 {
     auto box = std::make_shared<std::optional<T>>(std::move(held));
-    backgroundPool().start([box] { box->reset(); });
+    // Refused (never, the processor's share has no bound), the hold goes here.
+    (void)Work::shared().run(WorkShare::cpu(), [box] { box->reset(); });
 }
 
 } // namespace Core
