@@ -150,8 +150,8 @@ void BrowserListing::startListing(const std::shared_ptr<Listing> &listing)
     if (m_listingUnderWay && listing->generation == m_reloadGeneration)
         m_listingUnderWay->reading = true;
     listing->comparison.shown = m_items;
-    m_services.runInBackground(
-        this,
+    readDisk(
+        m_services, listing->folder, this,
         [listing, lister = m_services.lister, listEntries = m_services.listEntries,
          readTags = m_services.readTags, freeSpace = m_services.freeSpace] {
             listFolder(*listing, lister, listEntries, readTags);
@@ -219,8 +219,8 @@ bool BrowserListing::listNamesFirst(const std::shared_ptr<Listing> &listing, Nam
     if (!m_services.listNames || orderNeedsStatus(listing->sortOrder))
         return false;
     auto names = std::make_shared<QList<Core::FileItem>>();
-    m_services.runInBackground(
-        this,
+    readDisk(
+        m_services, listing->folder, this,
         [names, listNames = m_services.listNames, folder = listing->folder,
          hidden = listing->showHidden, order = listing->sortOrder] {
             QList<Core::FileItem> sorted = listNames(folder, hidden, order, firstScreenRows);
@@ -280,8 +280,8 @@ void BrowserListing::readPendingTags(const std::shared_ptr<Listing> &listing)
     if (listing->comparison.shown.size() >= sortOffMainThreadFrom)
         Core::releaseInBackground(std::exchange(listing->comparison.shown, {}));
     listing->comparison.shown = m_items;
-    m_services.runInBackground(
-        this,
+    readDisk(
+        m_services, listing->folder, this,
         [listing, readTags = m_services.readTags] {
             readTags(listing->byName, listing->previous);
             listing->previous = {};

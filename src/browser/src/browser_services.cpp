@@ -3,6 +3,8 @@
 #include "core/background_pool.h"
 #include "core/file_item.h"
 #include "core/file_tags.h"
+#include "core/logging.h"
+#include "core/work.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -57,6 +59,22 @@ void runAfterPendingPaints(QObject *context, std::function<void()> step)
 void runOnWorker(QObject *context, std::function<void()> work, std::function<void()> done)
 {
     Core::runInBackground(context, std::move(work), std::move(done));
+}
+
+void readDiskOnWorker(const QString &path, QObject *context, std::function<void()> work,
+                      std::function<void()> done)
+{
+    if (!Core::Work::shared().run(Core::WorkShare::disk(path), context, std::move(work),
+                                  std::move(done)))
+        qCWarning(lcFiles) << "too much work waits for the disk of" << path << "; not read";
+}
+
+void readDisk(const BrowserServices &services, const QString &path, QObject *context,
+              std::function<void()> work, std::function<void()> done)
+{
+    if (services.readDisk)
+        return services.readDisk(path, context, std::move(work), std::move(done));
+    services.runInBackground(context, std::move(work), std::move(done));
 }
 
 void askDisk(const BrowserServices &services, QObject *context, std::function<void()> work,

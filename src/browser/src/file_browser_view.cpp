@@ -144,8 +144,12 @@ FileBrowserView::~FileBrowserView() = default;
 // the moment they list or sort, so neither keeps a copy that could go stale.
 FolderListings::Services FileBrowserView::folderListingServices()
 {
-    return {m_services.cache, m_services.lister, m_services.runInBackground,
-            [this] { return showHidden(); }, [this] { return m_listing->sortOrder(); }};
+    return {m_services.cache,
+            m_services.lister,
+            m_services.runInBackground,
+            [this] { return showHidden(); },
+            [this] { return m_listing->sortOrder(); },
+            m_services.readDisk};
 }
 
 const QList<Core::FileItem> &FileBrowserView::displayedItems() const

@@ -91,8 +91,15 @@ void FolderListings::refreshInBackground(const QString &folder)
     };
     auto refresh = std::make_shared<Refresh>();
     refresh->comparison.shown = m_entries.value(folder).items;
-    m_services.runInBackground(
-        this,
+    const DiskRunner read =
+        m_services.readDisk ? m_services.readDisk
+                            : [run = m_services.runInBackground](const QString &, QObject *context,
+                                                                 std::function<void()> work,
+                                                                 std::function<void()> done) {
+                                  run(context, std::move(work), std::move(done));
+                              };
+    read(
+        folder, this,
         [lister = m_services.lister, folder, hidden, order, refresh] {
             refresh->listed = lister(folder, hidden, {});
             refresh->sorted = sortedListing(refresh->listed, order);

@@ -1,5 +1,7 @@
 #include "core/background_pool.h"
 
+#include "core/work.h"
+
 #include "platform/file_system.h"
 #include "platform/kept_threads.h"
 
@@ -91,7 +93,8 @@ QHash<QString, bool> foldersAmong(const QStringList &paths, std::chrono::millise
 
 void runInBackground(QObject *context, std::function<void()> work, std::function<void()> done)
 {
-    runInPool(backgroundPool(), context, std::move(work), std::move(done));
+    // The processor's share has no bound: this never refuses.
+    (void)Work::shared().run(WorkShare::cpu(), context, std::move(work), std::move(done));
 }
 
 void runInPool(QThreadPool &pool, QObject *context, std::function<void()> work,

@@ -1,10 +1,17 @@
 #include "platform/mount_table.h"
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QList>
 
+#include <mutex>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/sysmacros.h>
+#include <unistd.h>
 
 namespace Platform {
 
@@ -88,6 +95,121 @@ MountDevices readMountTable()
     if (!table.open(QIODevice::ReadOnly))
         return {};
     return parseMountTable(table.readAll(), isRemovableBlockDevice);
+}
+
+} // namespace Platform
+
+namespace Platform {
+
+namespace {
+
+// The table escapes a space, a tab, a newline and a backslash as three octal digits.
+QByteArray unescapedMountPoint(const QByteArray &field)
+{
+    QByteArray path;
+    path.reserve(field.size());
+    for (qsizetype i = 0; i < field.size(); ++i) {
+        if (field.at(i) == '\\' && i + 3 < field.size()) {
+            bool ok = false;
+            const int code = field.mid(i + 1, 3).toInt(&ok, 8);
+            if (ok && code < 256) {
+                path.append(char(code));
+                i += 3;
+                continue;
+            }
+        }
+        path.append(field.at(i));
+    }
+    return path;
+}
+
+// The machine's mount points, read again when the kernel marks the table changed (a
+// mount or an unmount wakes a poll of the open table with POLLPRI).
+class MountPoints
+{
+public:
+    dev_t deviceOf(const QByteArray &path)
+    {
+        const std::lock_guard lock(m_mutex);
+        if (tableChanged())
+            reread();
+        return deviceAmong(m_points, path);
+    }
+
+private:
+    bool tableChanged()
+    {
+        if (m_fd < 0)
+            return true;
+        pollfd watched{m_fd, POLLPRI, 0};
+        return ::poll(&watched, 1, 0) > 0 && (watched.revents & (POLLPRI | POLLERR)) != 0;
+    }
+
+    void reread()
+    {
+        if (m_fd < 0)
+            m_fd = ::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
+        if (m_fd < 0)
+            return;
+        QByteArray table;
+        char chunk[16384];
+        ::lseek(m_fd, 0, SEEK_SET);
+        for (;;) {
+            const ssize_t got = ::read(m_fd, chunk, sizeof chunk);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                break;
+            table.append(chunk, got);
+        }
+        m_points = parseMountPoints(table);
+    }
+
+    std::mutex m_mutex;
+    int m_fd = -1;
+    QList<MountPoint> m_points;
+};
+
+} // namespace
+
+QList<MountPoint> parseMountPoints(QByteArrayView table)
+{
+    QList<MountPoint> points;
+    for (const QByteArray &line : table.toByteArray().split('\n')) {
+        const QList<QByteArray> fields = line.split(' ');
+        if (fields.size() < 5)
+            continue;
+        const QList<QByteArray> numbers = fields.at(2).split(':');
+        if (numbers.size() != 2)
+            continue;
+        points.append({unescapedMountPoint(fields.at(4)),
+                       makedev(numbers.at(0).toUInt(), numbers.at(1).toUInt())});
+    }
+    return points;
+}
+
+dev_t deviceAmong(const QList<MountPoint> &points, QByteArrayView path)
+{
+    const auto holds = [path](const QByteArray &mountPoint) {
+        if (mountPoint == "/")
+            return path.startsWith('/');
+        return path.startsWith(mountPoint) &&
+               (path.size() == mountPoint.size() || path.at(mountPoint.size()) == '/');
+    };
+    const MountPoint *best = nullptr;
+    for (const MountPoint &mount : points)
+        if (holds(mount.path) && (!best || mount.path.size() > best->path.size()))
+            best = &mount;
+    return best ? best->device : 0;
+}
+
+dev_t mountDeviceOf(const QString &path)
+{
+    if (!path.startsWith(u'/'))
+        return 0;
+    // Never destroyed: workers may ask while the process ends.
+    static MountPoints *const points = new MountPoints;
+    return points->deviceOf(QFile::encodeName(QDir::cleanPath(path)));
 }
 
 } // namespace Platform

@@ -1,19 +1,20 @@
 #include "tools/git_actions.h"
 
 #include "browser/git_status_model.h"
-#include "core/background_pool.h"
 #include "core/localized_text.h"
 #include "core/url_path.h"
+#include "core/work.h"
 #include "platform/path_codec.h"
 #include "platform/private_file.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFuture>
+#include <QFutureInterface>
+#include <QMutex>
 #include <QPointer>
 #include <QStandardPaths>
 #include <QUuid>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <memory>
 
@@ -25,11 +26,18 @@ namespace {
 const QString copyFolderPrefix = QStringLiteral("VelmoraGitDiff-");
 
 // The removal of an earlier run's copies under way on a worker, which every write waits
-// for (a removal not yet started then runs on the writing thread).
-QFuture<void> &leftoversRemoval()
+// for. Writes come from workers too, so the record is only read and replaced locked.
+struct LeftoversRemoval
 {
-    static QFuture<void> removal;
-    return removal;
+    QMutex mutex;
+    QFuture<void> running;
+};
+
+LeftoversRemoval &leftoversRemoval()
+{
+    // Never destroyed: a removal may still end as the process does.
+    static LeftoversRemoval *const removal = new LeftoversRemoval;
+    return *removal;
 }
 
 // Arguments travel to Git as UTF-8 text: a path that is not UTF-8 would name another
@@ -74,7 +82,13 @@ CommittedCopies CommittedCopies::atDefaultFolder()
 
 std::optional<QString> CommittedCopies::write(const QString &name, const QByteArray &bytes) const
 {
-    leftoversRemoval().waitForFinished();
+    QFuture<void> removal;
+    {
+        LeftoversRemoval &removing = leftoversRemoval();
+        const QMutexLocker lock(&removing.mutex);
+        removal = removing.running;
+    }
+    removal.waitForFinished();
     const QString folder = m_folder + QLatin1Char('/') + copyFolderPrefix +
                            QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
     if (!Platform::ensurePrivateFolder(m_folder) || !Platform::ensurePrivateFolder(folder))
@@ -98,8 +112,21 @@ void CommittedCopies::removeLeftovers() const
 
 void CommittedCopies::removeLeftoversInBackground() const
 {
-    leftoversRemoval() =
-        QtConcurrent::run(&Core::backgroundPool(), [copies = *this] { copies.removeLeftovers(); });
+    QFutureInterface<void> removed;
+    removed.reportStarted();
+    {
+        LeftoversRemoval &removing = leftoversRemoval();
+        const QMutexLocker lock(&removing.mutex);
+        removing.running = removed.future();
+    }
+    const bool started = Core::Work::shared().run(Core::WorkShare::disk(m_folder),
+                                                  [copies = *this, removed]() mutable {
+                                                      copies.removeLeftovers();
+                                                      removed.reportFinished();
+                                                  });
+    // Refused, the next run removes them.
+    if (!started)
+        removed.reportFinished();
 }
 
 GitActions::GitActions(Browser::GitStatusModel &model, GitActionServices services)

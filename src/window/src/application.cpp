@@ -18,6 +18,7 @@
 #include "core/smart_folders_store.h"
 #include "core/stale_partials.h"
 #include "core/user_defaults.h"
+#include "core/work.h"
 #include "interface_look.h"
 #include "location_requests.h"
 #include "platform/desktop_apps.h"
@@ -48,12 +49,11 @@
 #include "window/ui/main_window.h"
 
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QLoggingCategory>
 #include <QStandardPaths>
 #include <QStyle>
-#include <QThreadPool>
+#include <QThread>
 
 #include <chrono>
 #include <cstdio>
@@ -64,10 +64,6 @@ namespace Window {
 namespace {
 
 Q_LOGGING_CATEGORY(lcApplication, "com.tessaline.app.application", QtWarningMsg)
-
-// How long quitting waits for background work that was told to stop: a walk or a
-// listing stops at its next entry, a hash at its next block, well within this.
-constexpr auto workEndBound = std::chrono::milliseconds(500);
 
 QString settingsNotSavedText()
 {
@@ -101,25 +97,24 @@ Application::~Application()
 {
     m_windows->deleteWindows();
     // Listings, Git reads and the rename sheets' reading that the windows started read
-    // the services this object owns; they end before those go.
+    // the services this object owns; they end before those go. exec() ends the process
+    // rather than come here while any work is left, which may be stuck on a mount that
+    // hangs: only an application never run (a test's) comes here with work still going.
     Core::backgroundPool().waitForDone();
-    QThreadPool::globalInstance()->waitForDone();
     Tools::waitForContentReading();
-    // The checks read the file system this object owns. exec() ends the process rather
-    // than come here while one is stuck on a mount that hangs.
-    LocationChecks::pool().waitForDone();
+    while (Core::Work::shared().busy())
+        QThread::yieldCurrentThread();
 }
 
 int Application::exec()
 {
     const int status = QApplication::exec();
-    // Deleted, the windows' models stop their scans and searches. Work that does not end
-    // in time (a read stuck on a share, a check of a location on a mount that hangs) is
-    // not waited for.
+    // Deleted, the windows' models stop their scans and searches. Work still going then
+    // is not waited for: a read stuck on a share never ends, and the process ends around
+    // it, letting go of its bus names with its connection.
     m_windows->deleteWindows();
-    const QDeadlineTimer deadline(workEndBound);
-    if (Core::backgroundPool().waitForDone(int(deadline.remainingTime())) &&
-        LocationChecks::pool().waitForDone(int(deadline.remainingTime())))
+    if (!Core::Work::shared().busy() && Core::backgroundPool().activeThreadCount() == 0 &&
+        Core::diskQuestionPool().activeThreadCount() == 0)
         return status;
     qCWarning(lcApplication) << "background work still running at quit; the process ends now";
     (void)m_defaults.flush();

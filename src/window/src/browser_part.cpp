@@ -226,6 +226,7 @@ Browser::BrowserServices browserServices(const AppServices &s, SharedFileService
     b.quitting = s.quitting;
     Browser::setDiskReaders(b, s.fileSystem, s.extendedAttributes, s.quitting);
     b.runInBackground = &Browser::runOnWorker;
+    b.readDisk = &Browser::readDiskOnWorker;
     b.askDisk = LocationChecks::diskQuestions();
     b.git = Browser::processGitRunner();
     b.panels = analysisPanels(s);

@@ -4,22 +4,14 @@
 #include "core/background_pool.h"
 #include "platform/file_system.h"
 
-#include <QFutureWatcher>
 #include <QHash>
-#include <QMutex>
-#include <QThreadPool>
 #include <QTimer>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <utility>
 
 namespace Window {
 
 namespace {
-
-// Checks under way at once, most of them stuck on a mount that hangs: past this, a
-// request is answered from no answers at once rather than queued behind them.
-constexpr int checksUnderWayLimit = 64;
 
 App::ShowKind showKind(Platform::ShowRequest::Kind kind)
 {
@@ -47,16 +39,18 @@ App::EntryKind entryKind(Platform::FileSystem &fileSystem, const QString &path)
 
 } // namespace
 
-// One request under way. The thread that asks the disk adds each answer as it comes;
-// whichever plan reaches the main thread first, the one from every answer or the one
-// from the answers so far when the time is up, is handed over, once.
+// One request under way. Each location is asked on its own, on its device's threads, so
+// that one on a mount that hangs holds up neither the others of the request nor those of
+// other disks; the answers are added on the main thread as they come. Whichever plan is
+// made first, the one from every answer or the one from the answers so far when the time
+// is up, is handed over, once.
 struct LocationChecks::Check
 {
     App::ShowKind kind;
     QStringList uris;
     Planned planned;
-    QMutex mutex;
     QHash<QString, App::EntryKind> answers;
+    int unanswered = 0;
 
     void handOver(const App::ShowPlan &plan)
     {
@@ -68,8 +62,9 @@ struct LocationChecks::Check
 };
 
 LocationChecks::LocationChecks(Platform::FileSystem &fileSystem, std::chrono::milliseconds limit,
-                               std::stop_token quitting, QObject *parent)
-    : QObject(parent), m_fileSystem(fileSystem), m_limit(limit), m_quitting(std::move(quitting))
+                               std::stop_token quitting, QObject *parent, Core::Work &work)
+    : QObject(parent), m_fileSystem(fileSystem), m_limit(limit), m_quitting(std::move(quitting)),
+      m_work(work)
 {
 }
 
@@ -77,13 +72,8 @@ std::function<void(QObject *, std::function<void()>, std::function<void()>)>
 LocationChecks::diskQuestions()
 {
     return [](QObject *context, std::function<void()> work, std::function<void()> done) {
-        Core::runInPool(pool(), context, std::move(work), std::move(done));
+        Core::runInPool(Core::diskQuestionPool(), context, std::move(work), std::move(done));
     };
-}
-
-QThreadPool &LocationChecks::pool()
-{
-    return Core::diskQuestionPool();
 }
 
 void LocationChecks::plan(const Platform::ShowRequest &request, Planned planned)
@@ -92,42 +82,63 @@ void LocationChecks::plan(const Platform::ShowRequest &request, Planned planned)
     check->kind = showKind(request.kind);
     check->uris = request.uris;
     check->planned = std::move(planned);
-    if (m_underWay >= checksUnderWayLimit) {
-        planFromAnswersSoFar(check);
-        return;
-    }
-    ++m_underWay;
-    auto *watcher = new QFutureWatcher<App::ShowPlan>(this);
-    connect(watcher, &QFutureWatcher<App::ShowPlan>::finished, this, [this, watcher, check] {
-        --m_underWay;
-        watcher->deleteLater();
-        check->handOver(watcher->result());
-    });
-    watcher->setFuture(QtConcurrent::run(&pool(), [check, &fileSystem = m_fileSystem,
-                                                   quitting = m_quitting] {
-        return App::planShowing(check->kind, check->uris, [&](const QString &path) {
-            const App::EntryKind entry = quitting.stop_requested() ? App::EntryKind::NotReachable
-                                                                   : entryKind(fileSystem, path);
-            const QMutexLocker lock(&check->mutex);
-            check->answers.insert(path, entry);
-            return entry;
-        });
-    }));
+    // Which locations the plan asks about, read off the main thread: a request may name
+    // thousands.
+    auto paths = std::make_shared<QStringList>();
+    const bool started = m_work.run(
+        Core::WorkShare::cpu(), this,
+        [paths, kind = check->kind, uris = check->uris] {
+            App::planShowing(kind, uris, [&paths](const QString &path) {
+                paths->append(path);
+                return App::EntryKind::NotReachable;
+            });
+        },
+        [this, check, paths] { askEach(check, *paths); });
+    if (!started)
+        answered(check);
     QTimer::singleShot(m_limit, this, [this, check] {
         if (check->planned)
             planFromAnswersSoFar(check);
     });
 }
 
+void LocationChecks::askEach(const std::shared_ptr<Check> &check, const QStringList &paths)
+{
+    check->unanswered = int(paths.size());
+    for (const QString &path : paths) {
+        auto entry = std::make_shared<App::EntryKind>(App::EntryKind::NotReachable);
+        const auto learnt = [this, check, path, entry] {
+            check->answers.insert(path, *entry);
+            if (--check->unanswered == 0)
+                answered(check);
+        };
+        // A device whose queue is full (requests stuck behind a mount that hangs) answers
+        // at once that the location is not reachable, so stuck requests do not pile up
+        // and another disk's are still asked.
+        if (!m_work.run(
+                Core::WorkShare::disk(path), this,
+                [entry, path, &fileSystem = m_fileSystem, quitting = m_quitting] {
+                    if (!quitting.stop_requested())
+                        *entry = entryKind(fileSystem, path);
+                },
+                learnt))
+            learnt();
+    }
+    if (paths.isEmpty())
+        answered(check);
+}
+
+void LocationChecks::answered(const std::shared_ptr<Check> &check)
+{
+    if (check->planned)
+        planFromAnswersSoFar(check);
+}
+
 // Planning thousands of locations takes a while itself: it runs on a worker too, with
 // what the disk answered until now, and every other location as not reachable.
 void LocationChecks::planFromAnswersSoFar(const std::shared_ptr<Check> &check)
 {
-    QHash<QString, App::EntryKind> answers;
-    {
-        const QMutexLocker lock(&check->mutex);
-        answers = check->answers;
-    }
+    QHash<QString, App::EntryKind> answers = check->answers;
     auto plan = std::make_shared<App::ShowPlan>();
     Browser::runOnWorker(
         this,

@@ -10,11 +10,13 @@
 #include "testsupport/test_main.h"
 
 #include <QSemaphore>
+#include <QThread>
 #include <QThreadPool>
 #include <QTimer>
 #include <QUrl>
 
 #include <atomic>
+#include <cerrno>
 
 using namespace Window;
 using namespace Qt::StringLiterals;
@@ -23,19 +25,29 @@ namespace {
 
 // A mount whose server hangs, as a FUSE mount's can: every status call below its folder
 // blocks until the test lets it go.
+// It is a device of its own; every other path lies on another.
 struct HungMount
 {
     QString folder = u"/mnt/hung"_s;
     QSemaphore release;
     std::atomic<int> returned = 0;
+    std::atomic<int> othersAnswered = 0;
+    Core::Work work;
 
-    explicit HungMount(Platform::FakeFileSystem &fileSystem)
+    explicit HungMount(Platform::FakeFileSystem &fileSystem, Core::WorkLimits limits = {})
+        : work(limits, [](const QString &path) -> std::uint64_t {
+              return path.startsWith(u"/mnt/hung"_s) ? 1 : 2;
+          })
     {
         fileSystem.setBeforeCall([this](Platform::FileSystemCall call, const QString &path) {
-            if (call != Platform::FileSystemCall::Status || !path.startsWith(folder))
+            if (call != Platform::FileSystemCall::Status)
                 return;
+            if (!path.startsWith(folder)) {
+                ++othersAnswered;
+                return;
+            }
             // Bounded only so that a fault fails the test instead of hanging it.
-            (void)release.tryAcquire(1, 60000);
+            (void)release.tryAcquire(1, 5 * 60 * 1000);
             ++returned;
         });
     }
@@ -44,7 +56,8 @@ struct HungMount
     ~HungMount()
     {
         release.release(1000);
-        (void)LocationChecks::pool().waitForDone(60000);
+        while (work.busy())
+            QThread::yieldCurrentThread();
     }
 };
 
@@ -62,6 +75,8 @@ private Q_SLOTS:
     void aHungMountIsNotReachableWhenTheTimeIsUp();
     void theDiskIsNotWaitedForLongerThanItTakes();
     void checksStuckOnAHungMountDoNotPileUp();
+    void aHungMountLeavesRequestsForOtherDisks();
+    void aHungLocationLeavesTheOthersOfItsRequest();
 };
 
 // The request is answered when the time is up although the disk never answered, with
@@ -73,7 +88,7 @@ void TestLocationChecks::aHungMountIsNotReachableWhenTheTimeIsUp()
     const QString file = tree.file(u"docs/a.txt"_s, "a");
     Platform::FakeFileSystem fileSystem;
     HungMount hung(fileSystem);
-    LocationChecks checks(fileSystem, std::chrono::milliseconds(300), {});
+    LocationChecks checks(fileSystem, std::chrono::milliseconds(300), {}, nullptr, hung.work);
     int ticks = 0;
     QTimer ticker;
     connect(&ticker, &QTimer::timeout, this, [&ticks] { ++ticks; });
@@ -91,13 +106,12 @@ void TestLocationChecks::aHungMountIsNotReachableWhenTheTimeIsUp()
     QTRY_COMPARE(first.size(), 1);
     QCOMPARE(hung.returned.load(), 0);
     QVERIFY(ticks > 0);
-    QCOMPARE(first.first().refusal, App::ShowPlan::Refusal::NotReachable);
-    QCOMPARE(first.first().notReachable, (QStringList{u"/mnt/hung/f"_s, file}));
+    QCOMPARE(first.first().notReachable, QStringList{u"/mnt/hung/f"_s});
 
     // Once the mount answers, the request is not answered a second time.
     hung.release.release();
     QTRY_COMPARE(hung.returned.load(), 1);
-    QVERIFY(LocationChecks::pool().waitForDone(60000));
+    QTRY_VERIFY(!hung.work.busy());
     QTest::qWait(0);
     QCOMPARE(first.size(), 1);
 }
@@ -117,13 +131,13 @@ void TestLocationChecks::theDiskIsNotWaitedForLongerThanItTakes()
     QCOMPARE(plan->missing, QStringList{tree.path(u"gone"_s)});
 }
 
-// Requests that all wait for a hung mount hold a few threads; past a few dozen under
-// way, a request is answered at once instead of queueing for ever.
+// Requests that all wait for a hung mount hold a few threads; past what its queue
+// holds, a request is answered at once instead of queueing for ever.
 void TestLocationChecks::checksStuckOnAHungMountDoNotPileUp()
 {
     Platform::FakeFileSystem fileSystem;
-    HungMount hung(fileSystem);
-    LocationChecks checks(fileSystem, std::chrono::hours(1), {});
+    HungMount hung(fileSystem, {.threadsPerDevice = 4, .queuedPerDevice = 60});
+    LocationChecks checks(fileSystem, std::chrono::hours(1), {}, nullptr, hung.work);
     QList<App::ShowPlan> answered;
     constexpr int requests = 70;
     for (int i = 0; i < requests; ++i)
@@ -134,6 +148,53 @@ void TestLocationChecks::checksStuckOnAHungMountDoNotPileUp()
         QCOMPARE(plan.refusal, App::ShowPlan::Refusal::NotReachable);
     hung.release.release(requests);
     QTRY_COMPARE(answered.size(), requests);
+}
+
+// Requests for more locations on a hung mount than it has threads, each its own: a
+// request for a file on another disk is still answered from the disk, long before the
+// time limit.
+void TestLocationChecks::aHungMountLeavesRequestsForOtherDisks()
+{
+    TestSupport::TempTree tree;
+    const QString file = tree.file(u"docs/a.txt"_s, "a");
+    Platform::FakeFileSystem fileSystem;
+    HungMount hung(fileSystem);
+    LocationChecks checks(fileSystem, std::chrono::hours(1), {}, nullptr, hung.work);
+    for (int i = 0; i < 100; ++i)
+        checks.plan({Platform::ShowRequest::Kind::ShowItems, {u"file:///mnt/hung/f%1"_s.arg(i)}},
+                    [](const App::ShowPlan &) { QFAIL("a hung location was answered"); });
+    std::optional<App::ShowPlan> healthy;
+    checks.plan({Platform::ShowRequest::Kind::ShowItems, {uri(file)}},
+                [&healthy](const App::ShowPlan &plan) { healthy = plan; });
+    QTRY_VERIFY_WITH_TIMEOUT(healthy, 5 * 60 * 1000);
+    QCOMPARE(healthy->tabs, (QList<App::ShowTab>{{tree.path(u"docs"_s), {file}}}));
+    QCOMPARE(hung.returned.load(), 0);
+}
+
+// One location of a request on a hung mount: the request's other locations, one there
+// and one missing, are asked meanwhile, and each is reported as what it is.
+void TestLocationChecks::aHungLocationLeavesTheOthersOfItsRequest()
+{
+    TestSupport::TempTree tree;
+    const QString file = tree.file(u"docs/a.txt"_s, "a");
+    const QString gone = tree.path(u"docs/gone.txt"_s);
+    Platform::FakeFileSystem fileSystem;
+    HungMount hung(fileSystem);
+    LocationChecks checks(fileSystem, std::chrono::hours(1), {}, nullptr, hung.work);
+    std::optional<App::ShowPlan> plan;
+    checks.plan(
+        {Platform::ShowRequest::Kind::ShowItems, {u"file:///mnt/hung/f"_s, uri(file), uri(gone)}},
+        [&plan](const App::ShowPlan &made) { plan = made; });
+    QTRY_VERIFY_WITH_TIMEOUT(hung.othersAnswered.load() >= 2, 5 * 60 * 1000);
+    QCOMPARE(hung.returned.load(), 0);
+    QVERIFY(!plan);
+    // The hung one answers at last that it is gone.
+    fileSystem.failCall(Platform::FileSystemCall::Status, u"/mnt/hung/f"_s, ENOENT);
+    hung.release.release();
+    QTRY_VERIFY_WITH_TIMEOUT(plan, 5 * 60 * 1000);
+    QCOMPARE(plan->tabs, (QList<App::ShowTab>{{tree.path(u"docs"_s), {file}}}));
+    QCOMPARE(plan->missing, (QStringList{u"/mnt/hung/f"_s, gone}));
+    QVERIFY(plan->notReachable.isEmpty());
 }
 
 VEL_TEST_MAIN_CORE(TestLocationChecks)

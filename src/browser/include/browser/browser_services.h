@@ -87,6 +87,10 @@ using ItemSearcher =
 // their result through what they capture; `work` touches nothing else.
 using BackgroundRunner =
     std::function<void(QObject *context, std::function<void()> work, std::function<void()> done)>;
+// The same for work that reads the disk at `path`: run where a mount that hangs holds up
+// only the work on that mount.
+using DiskRunner = std::function<void(const QString &path, QObject *context,
+                                      std::function<void()> work, std::function<void()> done)>;
 
 // The services and stores a browser uses, made by the application and handed to every
 // browser. The defaults, cache and centre, the clock, the background runner, the lister,
@@ -130,6 +134,8 @@ struct BrowserServices
     ItemSearcher searchItems;
     FreeSpaceReader freeSpace;
     BackgroundRunner runInBackground;
+    // Lists and reads folders: none, with `runInBackground`.
+    DiskRunner readDisk;
     // Asks the disk what is at a path the user clicked, which may lie on a network mount
     // that stopped answering: on threads of their own, so that a status call stuck there
     // holds up neither the window nor the listings. None: the disk is read at once.
@@ -167,8 +173,16 @@ void setDiskReaders(BrowserServices &services, Platform::FileSystem &fileSystem,
 void askDisk(const BrowserServices &services, QObject *context, std::function<void()> work,
              std::function<void()> done);
 
-// The application's background runner: a worker thread of Core::backgroundPool().
+// Reads the disk at `path` with the services' readDisk (runInBackground without it).
+void readDisk(const BrowserServices &services, const QString &path, QObject *context,
+              std::function<void()> work, std::function<void()> done);
+
+// The application's background runner: a thread of Core::Work's processor share.
 void runOnWorker(QObject *context, std::function<void()> work, std::function<void()> done);
+// The application's disk runner: a thread of the share of the device that holds `path`
+// (Core::Work). A device whose queue is full refuses, and the work does not run.
+void readDiskOnWorker(const QString &path, QObject *context, std::function<void()> work,
+                      std::function<void()> done);
 
 // The application's afterPendingPaints: the step is posted behind the widgets' paints,
 // which Qt posts at low priority, and dropped with `context`.

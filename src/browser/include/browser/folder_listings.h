@@ -67,6 +67,8 @@ public:
         // What the browser shows at the moment of asking.
         std::function<bool()> showHidden;
         std::function<Core::FileSortOrder()> sortOrder;
+        // Lists a folder; none: with `runInBackground`.
+        DiskRunner readDisk;
     };
 
     // Where a fresh set of listings goes besides this table: column listings also

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/work.h"
+
 #include <QHash>
 #include <QStringList>
 #include <QThreadPool>
@@ -38,21 +40,22 @@ inline constexpr std::chrono::seconds folderQuestionLimit{2};
 QHash<QString, bool> foldersAmong(const QStringList &paths, std::chrono::milliseconds limit,
                                   std::function<bool(const QString &)> isFolder = {});
 
-// Runs `work` on a thread of the background pool, then `done` on the main thread unless
-// `context` is gone by then. The two share their result through what they capture;
+// Runs `work` on a thread of Core::Work's processor share, then `done` on the main thread
+// unless `context` is gone by then. The two share their result through what they capture;
 // `work` touches nothing else.
 void runInBackground(QObject *context, std::function<void()> work, std::function<void()> done);
 // The same on a pool of the caller's.
 void runInPool(QThreadPool &pool, QObject *context, std::function<void()> work,
                std::function<void()> done);
 
-// Lets go of `held` on a worker of the background pool: dropping the last hold on a list
+// Lets go of `held` on a worker of Core::Work's processor share: dropping the last hold on a list
 // of a million records takes tens of milliseconds, too long for the main thread. The
 // caller hands over its own hold.
 template <typename T> void releaseInBackground(T held)
 {
     auto box = std::make_shared<std::optional<T>>(std::move(held));
-    backgroundPool().start([box] { box->reset(); });
+    // Refused (never, the processor's share has no bound), the hold goes here.
+    (void)Work::shared().run(WorkShare::cpu(), [box] { box->reset(); });
 }
 
 } // namespace Core

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QByteArray>
 #include <QByteArrayView>
+#include <QList>
 #include <QSet>
+#include <QString>
 
 #include <functional>
 
@@ -27,5 +30,25 @@ parseMountTable(QByteArrayView table,
                 const std::function<bool(unsigned major, unsigned minor)> &isRemovable);
 // The machine's table, read now.
 MountDevices readMountTable();
+
+} // namespace Platform
+
+namespace Platform {
+
+// A mount point and the device its files have (their st_dev), as the mount table says.
+struct MountPoint
+{
+    QByteArray path;
+    dev_t device = 0;
+};
+// The mount points of a table in the format of /proc/self/mountinfo.
+QList<MountPoint> parseMountPoints(QByteArrayView table);
+// The device of the longest of `points` that holds the absolute `path` (0: none does).
+dev_t deviceAmong(const QList<MountPoint> &points, QByteArrayView path);
+// The device of the mount that holds `path` (the longest mount point that is a prefix of
+// it), from the mount table alone: nothing at the path is asked, so a mount that hangs
+// cannot hold up the caller. 0 for a relative path. The table is read again only when
+// the kernel says it changed. Any thread.
+dev_t mountDeviceOf(const QString &path);
 
 } // namespace Platform

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/show_plan.h"
+#include "core/work.h"
 #include "platform/app_instance.h"
 
 #include <QObject>
@@ -8,8 +9,6 @@
 #include <chrono>
 #include <functional>
 #include <stop_token>
-
-class QThreadPool;
 
 namespace Platform {
 class FileSystem;
@@ -24,11 +23,12 @@ inline constexpr std::chrono::milliseconds locationCheckLimit = std::chrono::sec
 
 // Plans the requests to show locations (App::planShowing) with the disk asked off the
 // main thread, so that a mount that does not answer holds up neither the window nor the
-// requests after it. The disk is asked on threads of their own: a status call stuck on
-// such a mount keeps its thread, and the listings' threads stay free. Each plan is
-// handed over on the main thread at the latest when the time limit is up; a location
-// whose status has not come by then counts as not reachable (and so do the ones after
-// it in the request, which were not asked yet). Owned by the application.
+// requests after it. Each location is asked on its own through `Core::Work`, on the
+// threads of its device: a status call stuck on such a mount keeps a thread of that
+// device alone, and the other locations of the request and of other disks are answered.
+// Each plan is handed over on the main thread once every location has answered, at the
+// latest when the time limit is up; a location whose status has not come by then counts
+// as not reachable. Owned by the application.
 class LocationChecks : public QObject
 {
     Q_OBJECT
@@ -38,30 +38,31 @@ public:
     // `fileSystem` must outlive every check, also one stuck on a mount that hangs: the
     // application ends the process without waiting for such a check.
     LocationChecks(Platform::FileSystem &fileSystem, std::chrono::milliseconds limit,
-                   std::stop_token quitting, QObject *parent = nullptr);
+                   std::stop_token quitting, QObject *parent = nullptr,
+                   Core::Work &work = Core::Work::shared());
 
     // Plans `request`; `planned` runs once, on the main thread, unless this object goes
-    // first. Past a few dozen checks under way (all stuck on hung mounts, say), a request
-    // is planned at once with nothing reachable.
+    // first. A location whose device has too much work waiting (checks stuck on a hung
+    // mount, say) is not reachable at once.
     void plan(const Platform::ShowRequest &request, Planned planned);
 
-    // The threads that ask the disk for the checks (Core::diskQuestionPool): each thread
-    // that a hung mount holds is one fewer until the mount answers.
-    static QThreadPool &pool();
-    // Runs other questions to the disk on those threads (whether a folder shown in the
-    // sidebar is there, say), then their answer on the main thread.
+    // Runs other questions to the disk on threads of their own (Core::diskQuestionPool:
+    // whether a folder shown in the sidebar is there, say), then their answer on the main
+    // thread.
     static std::function<void(QObject *context, std::function<void()> work,
                               std::function<void()> done)>
     diskQuestions();
 
 private:
     struct Check;
+    void askEach(const std::shared_ptr<Check> &check, const QStringList &paths);
+    void answered(const std::shared_ptr<Check> &check);
     void planFromAnswersSoFar(const std::shared_ptr<Check> &check);
 
     Platform::FileSystem &m_fileSystem;
     std::chrono::milliseconds m_limit;
     std::stop_token m_quitting;
-    int m_underWay = 0; // checks whose thread has not ended
+    Core::Work &m_work;
 };
 
 } // namespace Window

@@ -1,0 +1,223 @@
+#include "core/work.h"
+
+#include "platform/mount_table.h"
+
+#include <QFutureInterface>
+#include <QFutureWatcher>
+#include <QObject>
+#include <QThread>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <utility>
+
+namespace Core {
+
+namespace {
+
+// How long a thread with nothing to do waits for more before it ends.
+constexpr auto workIdleEnd = std::chrono::seconds(30);
+
+struct WorkLane
+{
+    int maxThreads = 1;
+    int maxQueued = 0; // 0: no bound
+    int threads = 0;
+    int idle = 0;
+    int running = 0;
+    std::deque<std::function<void()>> queue;
+    std::condition_variable wake;
+};
+
+using WorkLaneKey = std::pair<WorkShare::Kind, std::uint64_t>;
+
+} // namespace
+
+struct Work::State
+{
+    WorkLimits limits;
+    DeviceOf deviceOf;
+    std::mutex mutex;
+    std::map<WorkLaneKey, std::shared_ptr<WorkLane>> lanes;
+    int running = 0;
+    bool closed = false;
+
+    std::shared_ptr<WorkLane> laneFor(const WorkLaneKey &key)
+    {
+        std::shared_ptr<WorkLane> &lane = lanes[key];
+        if (!lane) {
+            lane = std::make_shared<WorkLane>();
+            switch (key.first) {
+            case WorkShare::Kind::Cpu:
+                lane->maxThreads = limits.cpuThreads > 0 ? limits.cpuThreads
+                                                         : std::max(2, QThread::idealThreadCount());
+                lane->maxQueued = limits.queuedPerOther;
+                break;
+            case WorkShare::Kind::Processes:
+                lane->maxThreads = limits.processThreads;
+                lane->maxQueued = limits.queuedPerOther;
+                break;
+            case WorkShare::Kind::Disk:
+                lane->maxThreads = limits.threadsPerDevice;
+                lane->maxQueued = limits.queuedPerDevice;
+                break;
+            }
+            lane->maxThreads = std::max(1, lane->maxThreads);
+        }
+        return lane;
+    }
+};
+
+namespace {
+
+// The lane and the work object the calling thread serves, if it is one of theirs.
+thread_local const void *workServedState = nullptr;
+thread_local WorkLane *workServedLane = nullptr;
+
+void serveWorkLane(std::shared_ptr<Work::State> state, std::shared_ptr<WorkLane> lane);
+
+// Queues `job` on `lane`, waking an idle thread or starting one when the lane has room.
+// False when the lane is full. Called with the state's mutex held, by `lock`.
+bool enqueueWork(const std::shared_ptr<Work::State> &state, const std::shared_ptr<WorkLane> &lane,
+                 std::function<void()> job, std::unique_lock<std::mutex> &lock)
+{
+    if (state->closed)
+        return false;
+    // The work that waits for a thread: the threads not running any take the first.
+    const qsizetype waiting =
+        qsizetype(lane->queue.size()) - qsizetype(lane->threads - lane->running);
+    if (lane->threads >= lane->maxThreads && lane->maxQueued > 0 && waiting >= lane->maxQueued)
+        return false;
+    lane->queue.push_back(std::move(job));
+    if (lane->idle >= qsizetype(lane->queue.size())) {
+        lane->wake.notify_one();
+        return true;
+    }
+    if (lane->threads >= lane->maxThreads)
+        return true;
+    ++lane->threads;
+    lock.unlock();
+    // Detached: a thread stuck in a call that never returns is left to the end of the
+    // process, which never waits for it.
+    std::thread(serveWorkLane, state, lane).detach();
+    return true;
+}
+
+void serveWorkLane(std::shared_ptr<Work::State> state, std::shared_ptr<WorkLane> lane)
+{
+    workServedState = state.get();
+    workServedLane = lane.get();
+    std::unique_lock lock(state->mutex);
+    for (;;) {
+        if (lane->queue.empty()) {
+            ++lane->idle;
+            const bool woken = lane->wake.wait_for(
+                lock, workIdleEnd, [&] { return !lane->queue.empty() || state->closed; });
+            --lane->idle;
+            if (!woken || lane->queue.empty()) {
+                --lane->threads;
+                return;
+            }
+        }
+        std::function<void()> job = std::move(lane->queue.front());
+        lane->queue.pop_front();
+        ++state->running;
+        ++lane->running;
+        lock.unlock();
+        job();
+        job = nullptr; // what the job held goes off the lock
+        lock.lock();
+        --state->running;
+        --lane->running;
+    }
+}
+
+} // namespace
+
+Work::Work(WorkLimits limits, DeviceOf deviceOf) : m_state(std::make_shared<State>())
+{
+    m_state->limits = limits;
+    m_state->deviceOf = deviceOf ? std::move(deviceOf) : [](const QString &path) {
+        return std::uint64_t(Platform::mountDeviceOf(path));
+    };
+}
+
+Work::~Work()
+{
+    const std::lock_guard lock(m_state->mutex);
+    m_state->closed = true;
+    for (auto &[key, lane] : m_state->lanes) {
+        lane->queue.clear();
+        lane->wake.notify_all();
+    }
+}
+
+Work &Work::shared()
+{
+    static Work *const work = new Work;
+    return *work;
+}
+
+bool Work::run(const WorkShare &share, std::function<void()> work)
+{
+    const WorkLaneKey key{share.kind,
+                          share.kind == WorkShare::Kind::Disk ? m_state->deviceOf(share.path) : 0};
+    std::unique_lock lock(m_state->mutex);
+    return enqueueWork(m_state, m_state->laneFor(key), std::move(work), lock);
+}
+
+bool Work::run(const WorkShare &share, QObject *context, std::function<void()> work,
+               std::function<void()> done)
+{
+    // The watcher goes with `context`, and with it the answer: the finished signal is
+    // posted to its thread and never reaches an object that went meanwhile.
+    QFutureInterface<void> finished;
+    finished.reportStarted();
+    auto *watcher = new QFutureWatcher<void>(context);
+    QObject::connect(watcher, &QFutureWatcher<void>::finished, watcher,
+                     [watcher, done = std::move(done)] {
+                         watcher->deleteLater();
+                         done();
+                     });
+    watcher->setFuture(finished.future());
+    if (run(share, [work = std::move(work), finished]() mutable {
+            work();
+            work = nullptr;
+            finished.reportFinished();
+        }))
+        return true;
+    delete watcher;
+    return false;
+}
+
+bool Work::runIfIdle(std::function<void()> work)
+{
+    std::unique_lock lock(m_state->mutex);
+    std::shared_ptr<WorkLane> lane;
+    if (workServedState == m_state.get()) {
+        for (const auto &[key, candidate] : m_state->lanes)
+            if (candidate.get() == workServedLane)
+                lane = candidate;
+    }
+    if (!lane)
+        lane = m_state->laneFor({WorkShare::Kind::Cpu, 0});
+    if (lane->idle <= qsizetype(lane->queue.size()))
+        return false;
+    return enqueueWork(m_state, lane, std::move(work), lock);
+}
+
+bool Work::busy() const
+{
+    const std::lock_guard lock(m_state->mutex);
+    if (m_state->running > 0)
+        return true;
+    return std::any_of(m_state->lanes.cbegin(), m_state->lanes.cend(),
+                       [](const auto &entry) { return !entry.second->queue.empty(); });
+}
+
+} // namespace Core

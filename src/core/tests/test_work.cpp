@@ -1,0 +1,244 @@
+// Work leaves the asking thread kept apart by what it touches: a device that stopped
+// answering holds only its own threads, its queue is bounded, and nothing waits for
+// work stuck there.
+
+#include "core/work.h"
+
+#include "core/file_item.h"
+#include "platform/fake_extended_attributes.h"
+#include "platform/fake_file_system.h"
+#include "platform/mount_table.h"
+
+#include "testsupport/temp_tree.h"
+#include "testsupport/test_main.h"
+
+#include <QPointer>
+#include <QTest>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Waits for events, never for the clock; the bound only stops a fault hanging the run.
+constexpr int hangGuardMs = 5 * 60 * 1000;
+
+// A disk that does not answer until the test lets it: every call under `root` waits.
+struct HungDisk
+{
+    explicit HungDisk(QString under) : root(std::move(under)) {}
+
+    QString root;
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool released = false;
+    std::atomic<int> waiting{0};
+
+    void hold(const QString &path)
+    {
+        if (!path.startsWith(root))
+            return;
+        ++waiting;
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [this] { return released; });
+    }
+    void release()
+    {
+        {
+            const std::lock_guard lock(mutex);
+            released = true;
+        }
+        changed.notify_all();
+    }
+};
+
+// The hung disk is device 1 and every other path device 2.
+Core::Work::DeviceOf devicesOf(const QString &hungRoot)
+{
+    return [hungRoot](const QString &path) -> std::uint64_t {
+        return path.startsWith(hungRoot) ? 1 : 2;
+    };
+}
+
+} // namespace
+
+class TestWork : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void listingsOfAHungFolderLeaveAnotherDiskListing();
+    void pastItsBoundADevicesQueueRefuses();
+    void anAnswerReachesOnlyAnAskerThatLives();
+    void nothingWaitsForAStuckCall();
+    void aPathGoesByTheMountThatHoldsIt_data();
+    void aPathGoesByTheMountThatHoldsIt();
+};
+
+// Listings of a folder on a disk that stopped answering, more than that disk's threads,
+// then a listing of a healthy folder: the healthy one is listed while the others hang,
+// and they all come once the disk answers.
+void TestWork::listingsOfAHungFolderLeaveAnotherDiskListing()
+{
+    TestSupport::TempTree hungTree;
+    TestSupport::TempTree healthyTree;
+    hungTree.file(u"stuck.txt"_s, "s");
+    healthyTree.file(u"a.txt"_s, "a");
+    healthyTree.file(u"b.txt"_s, "b");
+    Platform::FakeFileSystem fileSystem;
+    Platform::FakeExtendedAttributes attributes;
+    HungDisk disk(hungTree.root());
+    fileSystem.setBeforeCall(
+        [&disk](Platform::FileSystemCall, const QString &path) { disk.hold(path); });
+    Core::Work work(Core::WorkLimits{.threadsPerDevice = 2, .queuedPerDevice = 64},
+                    devicesOf(hungTree.root()));
+    const Core::FileItem::Services services{fileSystem, attributes};
+
+    QObject asker;
+    int hungAnswers = 0;
+    constexpr int hungListings = 20;
+    for (int i = 0; i < hungListings; ++i) {
+        auto listed = std::make_shared<QList<Core::FileItem>>();
+        QVERIFY(work.run(
+            Core::WorkShare::disk(hungTree.root()), &asker,
+            [&, listed] { *listed = Core::FileItem::list(services, hungTree.root(), false); },
+            [&hungAnswers] { ++hungAnswers; }));
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(disk.waiting.load(), 2, hangGuardMs);
+
+    auto healthy = std::make_shared<QList<Core::FileItem>>();
+    bool healthyAnswered = false;
+    QVERIFY(work.run(
+        Core::WorkShare::disk(healthyTree.root()), &asker,
+        [&, healthy] { *healthy = Core::FileItem::list(services, healthyTree.root(), false); },
+        [&healthyAnswered] { healthyAnswered = true; }));
+    QTRY_VERIFY_WITH_TIMEOUT(healthyAnswered, hangGuardMs);
+    QCOMPARE(healthy->size(), 2);
+    QCOMPARE(hungAnswers, 0);
+    QCOMPARE(disk.waiting.load(), 2); // the queued listings took no thread of their own
+
+    disk.release();
+    QTRY_COMPARE_WITH_TIMEOUT(hungAnswers, hungListings, hangGuardMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!work.busy(), hangGuardMs);
+}
+
+// Past its bound a device's queue refuses more work at once, and says so; other devices
+// and the processor's work are still taken.
+void TestWork::pastItsBoundADevicesQueueRefuses()
+{
+    HungDisk disk(u"/hung"_s);
+    Core::Work work(Core::WorkLimits{.threadsPerDevice = 1, .queuedPerDevice = 2},
+                    devicesOf(disk.root));
+    QObject asker;
+    int answers = 0;
+    const auto stuck = [&disk] { disk.hold(u"/hung/x"_s); };
+    for (int i = 0; i < 3; ++i)
+        QVERIFY(work.run(Core::WorkShare::disk(u"/hung/x"_s), &asker, stuck, [&] { ++answers; }));
+    QTRY_COMPARE_WITH_TIMEOUT(disk.waiting.load(), 1, hangGuardMs);
+    QVERIFY(!work.run(Core::WorkShare::disk(u"/hung/y"_s), &asker, stuck, [&] { ++answers; }));
+    QVERIFY(!work.run(Core::WorkShare::disk(u"/hung/y"_s), stuck));
+
+    int others = 0;
+    QVERIFY(work.run(
+        Core::WorkShare::disk(u"/home/a"_s), &asker, [] {}, [&] { ++others; }));
+    QVERIFY(work.run(
+        Core::WorkShare::cpu(), &asker, [] {}, [&] { ++others; }));
+    QVERIFY(work.run(
+        Core::WorkShare::processes(), &asker, [] {}, [&] { ++others; }));
+    QTRY_COMPARE_WITH_TIMEOUT(others, 3, hangGuardMs);
+
+    disk.release();
+    QTRY_COMPARE_WITH_TIMEOUT(answers, 3, hangGuardMs);
+    QCOMPARE(disk.waiting.load(), 3);
+}
+
+// An asker that went before the work ended is not answered; one that lives is. The two
+// run one after the other on one thread, so the second answer comes after the first
+// would have.
+void TestWork::anAnswerReachesOnlyAnAskerThatLives()
+{
+    HungDisk disk(u"/hung"_s);
+    Core::Work work(Core::WorkLimits{.threadsPerDevice = 1}, devicesOf(disk.root));
+    auto *gone = new QObject;
+    QObject living;
+    bool goneAnswered = false;
+    bool livingAnswered = false;
+    std::atomic<bool> goneRan = false;
+    QVERIFY(work.run(
+        Core::WorkShare::disk(u"/hung/a"_s), gone,
+        [&] {
+            disk.hold(u"/hung/a"_s);
+            goneRan = true;
+        },
+        [&goneAnswered] { goneAnswered = true; }));
+    QVERIFY(work.run(
+        Core::WorkShare::disk(u"/hung/b"_s), &living, [] {},
+        [&livingAnswered] { livingAnswered = true; }));
+    QTRY_COMPARE_WITH_TIMEOUT(disk.waiting.load(), 1, hangGuardMs);
+    delete gone;
+    disk.release();
+    QTRY_VERIFY_WITH_TIMEOUT(livingAnswered, hangGuardMs);
+    QVERIFY(goneRan);
+    QVERIFY(!goneAnswered);
+}
+
+// The work object goes while a call is stuck: it returns at once, the queued work is
+// dropped, and the stuck call ends on its own once the disk answers.
+void TestWork::nothingWaitsForAStuckCall()
+{
+    auto disk = std::make_shared<HungDisk>(u"/hung"_s);
+    auto ran = std::make_shared<std::atomic<int>>(0);
+    {
+        Core::Work work(Core::WorkLimits{.threadsPerDevice = 1}, devicesOf(disk->root));
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(work.run(Core::WorkShare::disk(u"/hung/a"_s), [disk, ran] {
+                disk->hold(u"/hung/a"_s);
+                ++*ran;
+            }));
+        QTRY_COMPARE_WITH_TIMEOUT(disk->waiting.load(), 1, hangGuardMs);
+        QVERIFY(work.busy());
+    }
+    disk->release();
+    QTRY_COMPARE_WITH_TIMEOUT(ran->load(), 1, hangGuardMs);
+    // Had the queued work not been dropped, the one thread would have taken it next.
+    Core::Work after(Core::WorkLimits{.threadsPerDevice = 1}, devicesOf(disk->root));
+    bool answered = false;
+    QObject asker;
+    QVERIFY(after.run(
+        Core::WorkShare::disk(u"/hung/a"_s), &asker, [] {}, [&answered] { answered = true; }));
+    QTRY_VERIFY_WITH_TIMEOUT(answered, hangGuardMs);
+    QCOMPARE(ran->load(), 1);
+}
+
+void TestWork::aPathGoesByTheMountThatHoldsIt_data()
+{
+    QTest::addColumn<QByteArray>("path");
+    QTest::addColumn<uint>("device");
+    QTest::newRow("root") << "/etc/hosts"_ba << 1u;
+    QTest::newRow("mount point itself") << "/mnt/net"_ba << 2u;
+    QTest::newRow("below a mount") << "/mnt/net/share/a"_ba << 2u;
+    QTest::newRow("name sharing a prefix") << "/mnt/network/a"_ba << 1u;
+    QTest::newRow("nested mount") << "/mnt/net/inner/b"_ba << 3u;
+    QTest::newRow("escaped space") << "/media/my disk/c"_ba << 4u;
+    QTest::newRow("relative") << "docs/a"_ba << 0u;
+}
+
+// The table's device numbers, escapes and nesting; the longest mount point wins.
+void TestWork::aPathGoesByTheMountThatHoldsIt()
+{
+    QFETCH(QByteArray, path);
+    QFETCH(uint, device);
+    const QByteArray table = "22 1 0:1 / / rw - ext4 /dev/sda1 rw\n"
+                             "30 22 0:2 / /mnt/net rw - fuse.sshfs host: rw\n"
+                             "31 30 0:3 / /mnt/net/inner rw - nfs host:/x rw\n"
+                             "32 22 0:4 / /media/my\\040disk rw - vfat /dev/sdb1 rw\n"
+                             "garbage line\n";
+    const QList<Platform::MountPoint> points = Platform::parseMountPoints(table);
+    QCOMPARE(points.size(), 4);
+    QCOMPARE(uint(Platform::deviceAmong(points, path)), device);
+}
+
+VEL_TEST_MAIN_CORE(TestWork)
+#include "test_work.moc"
