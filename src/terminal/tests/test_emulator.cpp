@@ -158,6 +158,7 @@ private Q_SLOTS:
     void characterSetsFollowTheCursorSave_data();
     void characterSetsFollowTheCursorSave();
     void bellIsReported();
+    void answersGoBackToTheProgram_data();
     void answersGoBackToTheProgram();
     void statusRequestsAreAnsweredSafely_data();
     void statusRequestsAreAnsweredSafely();
@@ -288,7 +289,7 @@ void TestEmulator::repeatNeedsACharacterWithAWidth_data()
         << QByteArray("\x1b[" + QByteArray(1100, '0') + "5bx") << QStringLiteral("x|");
     QTest::newRow("a narrow character") << QByteArray("ab\x1b[3bx") << QStringLiteral("abbbbx|");
     QTest::newRow("a wide character")
-        << QByteArray("\xe6\x97\xa5\x1b[2bx") << QStringLiteral("日日x|");
+        << QByteArray("\xe6\x97\xa5\x1b[2bx") << QStringLiteral("日日日x|");
     QTest::newRow("a character and its combining mark")
         << QByteArray("e\xcc\x81\x1b[2bx") << QStringLiteral("e\u0301e\u0301e\u0301x|");
 }
@@ -1162,15 +1163,6 @@ void TestEmulator::bellIsReported()
     QCOMPARE(bells.count(), 1);
 }
 
-void TestEmulator::answersGoBackToTheProgram()
-{
-    Emulator emulator(20, 4);
-    QSignalSpy answers(&emulator, &Emulator::responseReady);
-    emulator.feed("\x1b[3;5H\x1b[6n");
-    QCOMPARE(answers.count(), 1);
-    QCOMPARE(answers.at(0).at(0).toByteArray(), QByteArray("\x1b[3;5R"));
-}
-
 namespace {
 
 // What the emulator answers to the writes and then the text "after", fed one by one.
@@ -1186,6 +1178,35 @@ QByteArray answersToWritesThenAfter(Emulator &emulator, const QByteArrayList &wr
 }
 
 } // namespace
+
+void TestEmulator::answersGoBackToTheProgram_data()
+{
+    QTest::addColumn<QByteArray>("output");
+    QTest::addColumn<QByteArray>("answer");
+
+    QTest::newRow("cursor position") << QByteArray("\x1b[3;5H\x1b[6n") << QByteArray("\x1b[3;5R");
+    QTest::newRow("cursor position in origin mode")
+        << QByteArray("\x1b[2;4r\x1b[?6h\x1b[2;3H\x1b[6n") << QByteArray("\x1b[2;3R");
+    // DECCOLM clears the screen but keeps the cursor the program saved.
+    QTest::newRow("a cursor saved before the column mode changes")
+        << QByteArray("\x1b[4;9H\x1b[s\x1b[12;30H\x1b[?3h\x1b[u\x1b[6n") << QByteArray("\x1b[4;9R");
+    QTest::newRow("status") << QByteArray("\x1b[5n") << QByteArray("\x1b[0n");
+    QTest::newRow("device attributes") << QByteArray("\x1b[c") << QByteArray("\x1b[?62;22c");
+    QTest::newRow("a mode set") << QByteArray("\x1b[?2004h\x1b[?2004$p")
+                                << QByteArray("\x1b[?2004;1$y");
+    QTest::newRow("a mode reset") << QByteArray("\x1b[4$p") << QByteArray("\x1b[4;2$y");
+    QTest::newRow("an unknown mode") << QByteArray("\x1b[?4242$p") << QByteArray("\x1b[?4242;0$y");
+    QTest::newRow("the scrolling region")
+        << QByteArray("\x1b[2;5r\x1bP$qr\x1b\\") << QByteArray("\x1bP1$r2;5r\x1b\\");
+}
+
+void TestEmulator::answersGoBackToTheProgram()
+{
+    QFETCH(QByteArray, output);
+    QFETCH(QByteArray, answer);
+    Emulator emulator(40, 24);
+    QCOMPARE(answersToWritesThenAfter(emulator, {output}), answer);
+}
 
 void TestEmulator::statusRequestsAreAnsweredSafely_data()
 {
@@ -1389,14 +1410,13 @@ void TestEmulator::correctedSequencesReadAlikeInAnyPieces()
 }
 
 // The parameters of a sequence read alike whatever write they end in. A sequence with
-// more parameters than are kept is dropped whole (the parsing library would write past
-// its own list), also one too long to be held back.
+// more parameters than are kept is dropped whole, also one too long to be held back.
 void TestEmulator::sequenceParametersReadAlikeAtEverySplit()
 {
-    const QByteArray tooMany = QByteArray("1;").repeated(16) + "4";
+    const QByteArray tooMany = QByteArray("1;").repeated(32) + "4";
     const QByteArray output = "\x1b[38;5;196;48;2;10;20;30;1mA\x1b[0m"
                               "\x1b[" +
-                              tooMany + "mB\x1b[" + QByteArray("1:").repeated(16) + "4mC\x1b[" +
+                              tooMany + "mB\x1b[" + QByteArray("1:").repeated(32) + "4mC\x1b[" +
                               QByteArray(1100, '2') + ";" + tooMany + "HD" +
                               "\x1b[99999999999;31mE\x1b[0m"
                               "\x1b[;;4mF\x1b[0m"
