@@ -180,10 +180,8 @@ void VtExecutor::execute(char32_t control)
         m_host.bell();
         break;
     case 0x08:
-        if (m_pendingWrap)
-            m_pendingWrap = false;
-        else
-            moveTo(row(), std::max(column() - 1, column() >= leftEdge() ? leftEdge() : 0));
+        // From the last column, whether or not a wrap is pending, to the one before it.
+        moveTo(row(), std::max(column() - 1, column() >= leftEdge() ? leftEdge() : 0));
         break;
     case 0x09:
         tab(1);

@@ -182,6 +182,8 @@ void TestEmulator::screenRecordings_data()
 
     QTest::newRow("plain lines") << QByteArray("hello\r\nworld") << 20 << "hello\nworld" << 1 << 5;
     QTest::newRow("carriage return overwrites") << QByteArray("abc\rX") << 20 << "Xbc" << 0 << 1;
+    QTest::newRow("backspace from a full row steps back from the last column")
+        << QByteArray("abcdefghij\bX") << 10 << "abcdefghXj" << 0 << 9;
     QTest::newRow("long line wraps at the last column")
         << QByteArray("abcdefg") << 5 << "abcde\nfg" << 1 << 2;
     QTest::newRow("erase to end of line")
