@@ -10,7 +10,6 @@ vel_pkg(EXIF libexif)
 vel_pkg(EXIV2 exiv2)
 vel_pkg(LIBCRYPTO libcrypto)
 vel_pkg(X11 x11)
-vel_pkg(VTERM vterm)
 vel_pkg(ICU icu-uc icu-i18n)
 vel_pkg(POPPLER poppler-qt6)
 vel_pkg(TESSERACT tesseract)
@@ -38,8 +37,7 @@ vel_module(app             DIR src/app             PUBLIC_DEPS core DEPS platfor
 vel_module(browser         DIR src/browser         PUBLIC_DEPS core app DEPS platform
     LIBS Qt6::Widgets Qt6::Concurrent)
 vel_module(terminal        DIR src/terminal        PUBLIC_DEPS core DEPS app platform
-    PUBLIC_LIBS Qt6::Core Qt6::Gui Qt6::Widgets
-    LIBS PkgConfig::VTERM)
+    PUBLIC_LIBS Qt6::Core Qt6::Gui Qt6::Widgets)
 vel_module(sidebar         DIR src/sidebar         PUBLIC_DEPS core app DEPS platform
     PUBLIC_LIBS Qt6::Widgets)
 vel_module(tools           DIR src/tools           PUBLIC_DEPS core browser DEPS platform

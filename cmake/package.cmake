@@ -31,12 +31,12 @@ folders, finds duplicates and shows Git status, and a paired phone can
 watch and type into its terminals through sealed messages, directly or
 through a relay (velmora-relay, with a systemd unit that is not enabled).")
 # Loaded or run by name: the Qt picture plugins and Qt's own translated texts; the
-# terminal parser and the sound, QR, EXIF and archive libraries (GIO and the
+# sound, QR, EXIF and archive libraries (GIO and the
 # cryptography library are linked by other parts, so dpkg-shlibdeps names them). The
 # platform plugins that open a window (X11, offscreen) come with Qt's GUI library
 # itself in Debian 12; qt6-qpa-plugins holds only the VNC and TUIO ones.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "qt6-image-formats-plugins, qt6-translations-l10n, libvterm0, libcanberra0, libqrencode4, libexif12, libarchive13")
+    "qt6-image-formats-plugins, qt6-translations-l10n, libcanberra0, libqrencode4, libexif12, libarchive13")
 # What optional features use, which the program does without: Git for the
 # status of a repository, the sound theme of the notifications, the recognition data
 # that renaming from contents reads (Japanese and English), and fonts for the scripts

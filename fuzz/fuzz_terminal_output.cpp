@@ -1,8 +1,7 @@
-// Any bytes a program may print, through the terminal's emulator twice: once with long
-// runs of plain text put on the screen directly and once with everything through the
-// parser. Both must end with the same cells, scroll-back, cursor and answers; and
-// neither may crash or hang. The first byte chooses the size of the pieces the output
-// arrives in, as reads from the pseudo-terminal would cut it.
+// Any bytes a program may print, through the terminal's emulator twice: once whole and
+// once in pieces, as reads from the pseudo-terminal would cut it (the first byte chooses
+// their size). Both must end with the same cells, scroll-back, cursor and answers; and
+// neither may crash or hang.
 
 #include "terminal/emulator.h"
 
@@ -32,10 +31,9 @@ QString everything(const Terminal::Emulator &emulator, const QByteArray &answers
            QString::fromLatin1(answers.toHex());
 }
 
-QString fed(QByteArrayView output, qsizetype piece, bool shortcut)
+QString fed(QByteArrayView output, qsizetype piece)
 {
     Terminal::Emulator emulator(columns, rows);
-    emulator.setPlainTextShortcut(shortcut);
     emulator.setScrollbackLimit(8);
     QByteArray answers;
     QObject::connect(&emulator, &Terminal::Emulator::responseReady,
@@ -53,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     const qsizetype piece = 1 + data[0] % 64;
     const QByteArrayView output(data + 1, qsizetype(size - 1));
-    if (fed(output, piece, true) != fed(output, piece, false))
+    if (fed(output, piece) != fed(output, output.size()))
         __builtin_trap();
     return 0;
 }

@@ -1,22 +1,17 @@
-// Output throughput of the terminal, in two comparisons that each do the same work on
+// Output throughput of the terminal, compared as whole processes doing the same work on
 // both sides, in alternating rounds (A, B, A, B ...), reporting the per-round ratio:
-//
-// 1. In one process: our emulator (scanner, parser, screen, packed scroll-back, damage)
-//    against the parsing library's own screen layer, which is given the same
-//    scroll-back work (every line that leaves the screen is copied out and kept, up to
-//    the same limit).
-// 2. Whole processes: `cat` of the file on a pseudo-terminal read by our emulator (this
-//    program started again in its "--cat" mode) against the same `cat` inside a
-//    detached tmux session of the same size and history limit. Skipped when tmux is
-//    not installed.
+// `cat` of the file on a pseudo-terminal read by our emulator (this program started
+// again in its "--cat" mode) against the same `cat` inside a detached tmux session of
+// the same size and history limit. Skipped when tmux is not installed.
 //
 // Three outputs of the given size: mixed text, colour-dense text and Japanese text, at
 // 80 x 24. First, the memory one scroll-back line of 70 characters takes. Prints ratios
 // and sizes; no pass or fail.
 //
 // Usage: bench_terminal_throughput [--megabytes N] [--pairs N]
-//        bench_terminal_throughput --feed FILE: only feeds the file to the emulator, as
-//        in the first comparison, for profiling one run by hand (valgrind, perf).
+//        bench_terminal_throughput --feed FILE: only feeds the file to the emulator in
+//        one process, in the pieces a pseudo-terminal hands over, for profiling one run
+//        by hand (valgrind, perf) or comparing two builds.
 //        bench_terminal_throughput --write FOLDER [--megabytes N]: only writes the three
 //        outputs to files in FOLDER, named after them, for --feed.
 
@@ -34,10 +29,7 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 
-#include <vterm.h>
-
 #include <algorithm>
-#include <deque>
 #include <functional>
 #include <vector>
 
@@ -91,9 +83,6 @@ qint64 timeEmulator(const QByteArray &bytes)
 {
     Terminal::Emulator emulator(columns, rows);
     emulator.setScrollbackLimit(scrollbackLimit);
-    // The widths the emulator measures once per process, a moment after the first terminal
-    // opens, are waited for before the clock starts.
-    emulator.setPlainTextShortcut(true);
     QElapsedTimer timer;
     timer.start();
     for (qsizetype offset = 0; offset < bytes.size(); offset += readSize) {
@@ -103,45 +92,6 @@ qint64 timeEmulator(const QByteArray &bytes)
         (void)emulator.takeDamage();
     }
     return timer.nsecsElapsed();
-}
-
-// The library's screen with a scroll-back of its own: each line leaving the screen is
-// copied out, as our emulator keeps its lines.
-struct LibraryScrollback
-{
-    std::deque<std::vector<VTermScreenCell>> lines;
-
-    static int push(int cols, const VTermScreenCell *cells, void *user)
-    {
-        auto &self = *static_cast<LibraryScrollback *>(user);
-        self.lines.emplace_back(cells, cells + cols);
-        if (self.lines.size() > size_t(scrollbackLimit))
-            self.lines.pop_front();
-        return 1;
-    }
-};
-
-qint64 timeLibraryScreen(const QByteArray &bytes)
-{
-    VTerm *vt = vterm_new(rows, columns);
-    VTermScreen *screen = vterm_obtain_screen(vt);
-    LibraryScrollback scrollback;
-    static VTermScreenCallbacks callbacks = {};
-    callbacks.sb_pushline = LibraryScrollback::push;
-    vterm_screen_set_callbacks(screen, &callbacks, &scrollback);
-    vterm_screen_enable_altscreen(screen, 1);
-    vterm_screen_reset(screen, 1);
-    vterm_set_utf8(vt, 1);
-    QElapsedTimer timer;
-    timer.start();
-    for (qsizetype offset = 0; offset < bytes.size(); offset += readSize) {
-        const qsizetype length = std::min(readSize, bytes.size() - offset);
-        vterm_input_write(vt, bytes.constData() + offset, static_cast<size_t>(length));
-        vterm_screen_flush_damage(screen);
-    }
-    const qint64 elapsed = timer.nsecsElapsed();
-    vterm_free(vt);
-    return elapsed;
 }
 
 // "--cat FILE": cat the file on a pseudo-terminal into our emulator, until cat ends.
@@ -266,9 +216,6 @@ int main(int argc, char *argv[])
                .arg(pairs);
     for (const auto &[name, generator] : outputs) {
         const QByteArray data = Bench::fillOutput(bytes, generator);
-        compare(
-            name + QStringLiteral(", emulator without the widget / library screen"), pairs,
-            [&] { return timeEmulator(data); }, [&] { return timeLibraryScreen(data); });
         if (tmux.isEmpty()) {
             out << name
                 << QStringLiteral(", cat into the emulator / in detached tmux: tmux is not "

@@ -125,8 +125,8 @@ private Q_SLOTS:
     void erasedCellsKeepOnlyTheBackground();
     void charactersSplitAcrossWritesArriveWhole_data();
     void charactersSplitAcrossWritesArriveWhole();
-    void widthsFollowTheCLibrary_data();
-    void widthsFollowTheCLibrary();
+    void widthsFollowTheUnicodeData_data();
+    void widthsFollowTheUnicodeData();
     void wideCharacterCells();
     void linesScrollIntoScrollback();
     void scrollbackIsCapped();
@@ -158,6 +158,7 @@ private Q_SLOTS:
     void characterSetsFollowTheCursorSave_data();
     void characterSetsFollowTheCursorSave();
     void bellIsReported();
+    void answersGoBackToTheProgram_data();
     void answersGoBackToTheProgram();
     void statusRequestsAreAnsweredSafely_data();
     void statusRequestsAreAnsweredSafely();
@@ -181,6 +182,8 @@ void TestEmulator::screenRecordings_data()
 
     QTest::newRow("plain lines") << QByteArray("hello\r\nworld") << 20 << "hello\nworld" << 1 << 5;
     QTest::newRow("carriage return overwrites") << QByteArray("abc\rX") << 20 << "Xbc" << 0 << 1;
+    QTest::newRow("backspace from a full row steps back from the last column")
+        << QByteArray("abcdefghij\bX") << 10 << "abcdefghXj" << 0 << 9;
     QTest::newRow("long line wraps at the last column")
         << QByteArray("abcdefg") << 5 << "abcde\nfg" << 1 << 2;
     QTest::newRow("erase to end of line")
@@ -288,7 +291,7 @@ void TestEmulator::repeatNeedsACharacterWithAWidth_data()
         << QByteArray("\x1b[" + QByteArray(1100, '0') + "5bx") << QStringLiteral("x|");
     QTest::newRow("a narrow character") << QByteArray("ab\x1b[3bx") << QStringLiteral("abbbbx|");
     QTest::newRow("a wide character")
-        << QByteArray("\xe6\x97\xa5\x1b[2bx") << QStringLiteral("日日x|");
+        << QByteArray("\xe6\x97\xa5\x1b[2bx") << QStringLiteral("日日日x|");
     QTest::newRow("a character and its combining mark")
         << QByteArray("e\xcc\x81\x1b[2bx") << QStringLiteral("e\u0301e\u0301e\u0301x|");
 }
@@ -470,20 +473,20 @@ void TestEmulator::charactersSplitAcrossWritesArriveWhole()
     }
 }
 
-void TestEmulator::widthsFollowTheCLibrary_data()
+void TestEmulator::widthsFollowTheUnicodeData_data()
 {
     QTest::addColumn<QString>("character");
     QTest::addColumn<int>("width");
-    // Wide for the C library, one cell for the parser library.
+    // Emoji shown as pictures by default, of several Unicode versions, are wide.
     QTest::newRow("person") << QStringLiteral("🧑") << 2;
     QTest::newRow("melting face") << QStringLiteral("🫠") << 2;
     QTest::newRow("flying saucer") << QStringLiteral("🛸") << 2;
-    // The other way round.
+    // A pictograph shown as text by default is not.
     QTest::newRow("modern pentathlon") << QStringLiteral("\U0001F93B") << 1;
     QTest::newRow("grinning face, where both agree") << QStringLiteral("😀") << 2;
 }
 
-void TestEmulator::widthsFollowTheCLibrary()
+void TestEmulator::widthsFollowTheUnicodeData()
 {
     QFETCH(QString, character);
     QFETCH(int, width);
@@ -1162,15 +1165,6 @@ void TestEmulator::bellIsReported()
     QCOMPARE(bells.count(), 1);
 }
 
-void TestEmulator::answersGoBackToTheProgram()
-{
-    Emulator emulator(20, 4);
-    QSignalSpy answers(&emulator, &Emulator::responseReady);
-    emulator.feed("\x1b[3;5H\x1b[6n");
-    QCOMPARE(answers.count(), 1);
-    QCOMPARE(answers.at(0).at(0).toByteArray(), QByteArray("\x1b[3;5R"));
-}
-
 namespace {
 
 // What the emulator answers to the writes and then the text "after", fed one by one.
@@ -1186,6 +1180,35 @@ QByteArray answersToWritesThenAfter(Emulator &emulator, const QByteArrayList &wr
 }
 
 } // namespace
+
+void TestEmulator::answersGoBackToTheProgram_data()
+{
+    QTest::addColumn<QByteArray>("output");
+    QTest::addColumn<QByteArray>("answer");
+
+    QTest::newRow("cursor position") << QByteArray("\x1b[3;5H\x1b[6n") << QByteArray("\x1b[3;5R");
+    QTest::newRow("cursor position in origin mode")
+        << QByteArray("\x1b[2;4r\x1b[?6h\x1b[2;3H\x1b[6n") << QByteArray("\x1b[2;3R");
+    // DECCOLM clears the screen but keeps the cursor the program saved.
+    QTest::newRow("a cursor saved before the column mode changes")
+        << QByteArray("\x1b[4;9H\x1b[s\x1b[12;30H\x1b[?3h\x1b[u\x1b[6n") << QByteArray("\x1b[4;9R");
+    QTest::newRow("status") << QByteArray("\x1b[5n") << QByteArray("\x1b[0n");
+    QTest::newRow("device attributes") << QByteArray("\x1b[c") << QByteArray("\x1b[?62;22c");
+    QTest::newRow("a mode set") << QByteArray("\x1b[?2004h\x1b[?2004$p")
+                                << QByteArray("\x1b[?2004;1$y");
+    QTest::newRow("a mode reset") << QByteArray("\x1b[4$p") << QByteArray("\x1b[4;2$y");
+    QTest::newRow("an unknown mode") << QByteArray("\x1b[?4242$p") << QByteArray("\x1b[?4242;0$y");
+    QTest::newRow("the scrolling region")
+        << QByteArray("\x1b[2;5r\x1bP$qr\x1b\\") << QByteArray("\x1bP1$r2;5r\x1b\\");
+}
+
+void TestEmulator::answersGoBackToTheProgram()
+{
+    QFETCH(QByteArray, output);
+    QFETCH(QByteArray, answer);
+    Emulator emulator(40, 24);
+    QCOMPARE(answersToWritesThenAfter(emulator, {output}), answer);
+}
 
 void TestEmulator::statusRequestsAreAnsweredSafely_data()
 {
@@ -1232,8 +1255,7 @@ void TestEmulator::intermediatesBeforeAStringOrSequenceEndIt_data()
         << QByteArrayList{"\x1b#", "P$q:\x1b\\"} << QStringLiteral("$q:after");
     QTest::newRow("a control sequence") << QByteArrayList{"\x1b,[1m"} << QStringLiteral("1mafter");
     QTest::newRow("a title") << QByteArrayList{"\x1b ]2;x\x07"} << QStringLiteral("2;xafter");
-    // The library passes over a byte past ASCII inside an escape sequence; the sequence
-    // ends there instead, the byte going nowhere.
+    // A byte past ASCII, or DEL, inside an escape sequence ends it, the byte going nowhere.
     QTest::newRow("a byte past ASCII after the escape")
         << QByteArrayList{"\x1b\xfcP$q:\x1b\\"} << QStringLiteral("P$q:after");
     QTest::newRow("a byte past ASCII after an intermediate")
@@ -1318,9 +1340,9 @@ void TestEmulator::garbageNeverBreaksTheScreen()
         QCOMPARE(emulator.screen().line(row).size(), emulator.columns());
 }
 
-// The scanner holds back and rewrites sequences the parser reads wrongly, and keeps the
-// character sets and styles the parser does not: streams of such sequences give the
-// same cells, cursor and answers in whatever pieces they arrive.
+// Streams of sequences with colon parts, strings, character sets, cursor saves, column
+// mode and overlong parameters give the same cells, cursor and answers in whatever
+// pieces they arrive.
 void TestEmulator::correctedSequencesReadAlikeInAnyPieces()
 {
     const QList<QByteArray> fragments{
@@ -1389,14 +1411,13 @@ void TestEmulator::correctedSequencesReadAlikeInAnyPieces()
 }
 
 // The parameters of a sequence read alike whatever write they end in. A sequence with
-// more parameters than are kept is dropped whole (the parsing library would write past
-// its own list), also one too long to be held back.
+// more parameters than are kept is dropped whole, also one too long to be held back.
 void TestEmulator::sequenceParametersReadAlikeAtEverySplit()
 {
-    const QByteArray tooMany = QByteArray("1;").repeated(16) + "4";
+    const QByteArray tooMany = QByteArray("1;").repeated(32) + "4";
     const QByteArray output = "\x1b[38;5;196;48;2;10;20;30;1mA\x1b[0m"
                               "\x1b[" +
-                              tooMany + "mB\x1b[" + QByteArray("1:").repeated(16) + "4mC\x1b[" +
+                              tooMany + "mB\x1b[" + QByteArray("1:").repeated(32) + "4mC\x1b[" +
                               QByteArray(1100, '2') + ";" + tooMany + "HD" +
                               "\x1b[99999999999;31mE\x1b[0m"
                               "\x1b[;;4mF\x1b[0m"

@@ -34,12 +34,10 @@ QString everything(const Emulator &emulator, const QByteArray &answers)
                       .arg(QString::fromLatin1(answers.toHex()));
 }
 
-// The output fed in the given pieces, with or without the plain-text shortcut.
-QString screenAfter(const QByteArray &output, const QList<qsizetype> &cuts, bool shortcut,
-                    int columns, int rows)
+// The output fed in the given pieces.
+QString screenAfter(const QByteArray &output, const QList<qsizetype> &cuts, int columns, int rows)
 {
     Emulator emulator(columns, rows);
-    emulator.setPlainTextShortcut(shortcut);
     emulator.setScrollbackLimit(50);
     QByteArray answers;
     QObject::connect(&emulator, &Emulator::responseReady,
@@ -68,8 +66,8 @@ QByteArray japanese(int characters)
 }
 
 // Short words, ASCII or wide, each after a colour change of its own, as highlighted
-// output prints them: some changes leave the styles the parser does not keep (dim,
-// invisible, overline) or need correcting (an underline colour, a colour-space field).
+// output prints them: some set dim, invisible or overlined text, others have
+// colour-space fields or underline colours.
 QByteArray colouredWords(QRandomGenerator &random)
 {
     static const QList<QByteArray> changes = {
@@ -118,7 +116,7 @@ QByteArray colouredWords(QRandomGenerator &random)
     return output;
 }
 
-// Pieces of output that meet the shortcut's edges: plain runs of every length, wide
+// Pieces of output that meet the edges of plain runs: runs of every length, wide
 // characters, combining marks, the controls and modes that change how text is put.
 QByteArray randomOutput(QRandomGenerator &random, int pieces)
 {
@@ -188,16 +186,14 @@ class TestPlainText : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
-    void shortcutGivesTheParsersScreen_data();
-    void shortcutGivesTheParsersScreen();
-    void shortcutComingOnLateGivesTheParsersScreen_data();
-    void shortcutComingOnLateGivesTheParsersScreen();
-    void randomOutputGivesTheParsersScreen();
-    void recordingsGiveTheParsersScreen_data();
-    void recordingsGiveTheParsersScreen();
+    void piecesGiveTheWholeScreen_data();
+    void piecesGiveTheWholeScreen();
+    void randomOutputInPiecesGivesTheWholeScreen();
+    void recordingsInPiecesGiveTheWholeScreen_data();
+    void recordingsInPiecesGiveTheWholeScreen();
 };
 
-void TestPlainText::shortcutGivesTheParsersScreen_data()
+void TestPlainText::piecesGiveTheWholeScreen_data()
 {
     QTest::addColumn<QByteArray>("output");
     QTest::addColumn<int>("columns");
@@ -264,11 +260,11 @@ void TestPlainText::shortcutGivesTheParsersScreen_data()
         << QByteArray("ab\x1b[31m" + japanese(3) + "\x1b[32m" + japanese(4) + "\x1b[0mcd\x1b[7m" +
                       japanese(5) + "\x1b[27mefg\x1b[44m" + japanese(6) + "\x1b[m")
         << 19;
-    QTest::newRow("colour changes that set styles the parser does not keep")
+    QTest::newRow("colour changes that set dim, concealed and overlined")
         << QByteArray("abcdefgh\x1b[2mijklmnop\x1b[31mqrstuvwx\x1b[0myz012345\x1b[8mabcdefgh"
                       "\x1b[28;53mijklmnop\x1b[mqrstuvwx\x1b[22mabcdefgh")
         << 30;
-    QTest::newRow("colour changes the scanner corrects")
+    QTest::newRow("colour changes with colour spaces and underline colours")
         << QByteArray("abcdefgh\x1b[58;5;3mijklmnop\x1b[38:2::1:2:3mqrstuvwx\x1b[4:3myz012345"
                       "\x1b[38:2:1:2:3mabcdefgh\x1b[0mijklmnop")
         << 30;
@@ -291,7 +287,7 @@ void TestPlainText::shortcutGivesTheParsersScreen_data()
                       "2345\x1b[1;38;2;9;8;7mabcd\x1b[;31mefgh\x1b[mijkl\x1b[7;35mmnop"
                       "\x1bP$qm\x1b\\qrst")
         << 60;
-    QTest::newRow("colour changes the parser alone reads, between followed ones")
+    QTest::newRow("rarer colour changes between common ones")
         << QByteArray("abcdefgh\x1b[1;31mijkl\x1b[21mmnop\x1b[32mqrst\x1b[12;4muvwx\x1b[0m"
                       "yz01\x1b[4:3m2345\x1b[38;5;1mabcd\x1b[6m\x1b[45mefgh\x1b[38;5;256mijkl"
                       "\x1bP$qm\x1b\\mnop")
@@ -325,58 +321,23 @@ void TestPlainText::shortcutGivesTheParsersScreen_data()
         << QByteArray(letters.left(18) + "\x1b[6n" + letters.left(18)) << 20;
 }
 
-// The shortcut puts plain text in the parser's place: whatever surrounds it, and
-// wherever a pseudo-terminal cuts the output, the screen, the scroll-back, the cursor
-// and the answers are those of the parser alone.
-void TestPlainText::shortcutGivesTheParsersScreen()
+// Plain text goes on the screen in runs, cut where a write ends: whatever surrounds it,
+// and wherever a pseudo-terminal cuts the output, the screen, the scroll-back, the cursor
+// and the answers are those of the output fed whole.
+void TestPlainText::piecesGiveTheWholeScreen()
 {
     QFETCH(QByteArray, output);
     QFETCH(int, columns);
+    const QString expected = screenAfter(output, {}, columns, 6);
     for (qsizetype split = 0; split <= output.size(); ++split) {
-        const QString expected = screenAfter(output, {split}, false, columns, 6);
-        const QString shown = screenAfter(output, {split}, true, columns, 6);
+        const QString shown = screenAfter(output, {split}, columns, 6);
         QVERIFY2(shown == expected,
                  qPrintable(
                      QStringLiteral("split at %1:\n%2\nnot\n%3").arg(split).arg(shown, expected)));
     }
 }
 
-void TestPlainText::shortcutComingOnLateGivesTheParsersScreen_data()
-{
-    QTest::addColumn<QByteArray>("before");
-    QTest::addColumn<QByteArray>("after");
-
-    const QByteArray letters = repeated("abcdefghijklmnopqrstuvwxyz0123456789", 2);
-    QTest::newRow("plain text") << QByteArray(letters + japanese(5)) << letters;
-    QTest::newRow("malformed UTF-8 before it")
-        << QByteArray(letters.left(18) + "\xe6\x97\r\n" + letters.left(9))
-        << QByteArray(letters + japanese(12));
-    QTest::newRow("a character cut where it comes on")
-        << QByteArray(letters.left(18) + "\xe6") << QByteArray("\x97\xa5" + letters);
-    QTest::newRow("a character cut short where it comes on")
-        << QByteArray(letters.left(18) + "\xe6\x97") << QByteArray("x" + letters + japanese(9));
-    QTest::newRow("insert mode and line drawing set before it")
-        << QByteArray("\x1b[4h\x1b(0" + letters.left(5))
-        << QByteArray(letters + "\x1b[4l" + letters + "\x1b(B" + letters);
-}
-
-// The library's widths are measured while the first terminal opens, and the shortcut
-// comes on when they are there, in the middle of the output: what the parser was given
-// before must not make the screen differ.
-void TestPlainText::shortcutComingOnLateGivesTheParsersScreen()
-{
-    QFETCH(QByteArray, before);
-    QFETCH(QByteArray, after);
-    Emulator late(20, 6);
-    late.setPlainTextShortcut(false);
-    late.setScrollbackLimit(50);
-    late.feed(before);
-    late.setPlainTextShortcut(true);
-    late.feed(after);
-    QCOMPARE(everything(late, {}), screenAfter(before + after, {before.size()}, false, 20, 6));
-}
-
-void TestPlainText::randomOutputGivesTheParsersScreen()
+void TestPlainText::randomOutputInPiecesGivesTheWholeScreen()
 {
     QRandomGenerator random(46);
     for (int round = 0; round < 150; ++round) {
@@ -386,8 +347,8 @@ void TestPlainText::randomOutputGivesTheParsersScreen()
              cut += random.bounded(1, 200))
             cuts.append(cut);
         const int columns = random.bounded(8, 50);
-        const QString expected = screenAfter(output, cuts, false, columns, 7);
-        const QString shown = screenAfter(output, cuts, true, columns, 7);
+        const QString expected = screenAfter(output, {}, columns, 7);
+        const QString shown = screenAfter(output, cuts, columns, 7);
         QVERIFY2(shown == expected,
                  qPrintable(QStringLiteral("round %1, %2 columns, output %3")
                                 .arg(round)
@@ -396,26 +357,26 @@ void TestPlainText::randomOutputGivesTheParsersScreen()
     }
 }
 
-void TestPlainText::recordingsGiveTheParsersScreen_data()
+void TestPlainText::recordingsInPiecesGiveTheWholeScreen_data()
 {
     QTest::addColumn<QString>("name");
     for (const char *name : {"vim", "less", "htop", "colours"})
         QTest::newRow(name) << QString::fromLatin1(name);
 }
 
-void TestPlainText::recordingsGiveTheParsersScreen()
+void TestPlainText::recordingsInPiecesGiveTheWholeScreen()
 {
     QFETCH(QString, name);
     QFile file(TestSupport::sourcePath(QStringLiteral("src/terminal/tests/recordings/") + name +
                                        QStringLiteral(".out")));
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray output = file.readAll();
+    const QString whole = screenAfter(output, {}, 80, 24);
     for (const qsizetype size : {1, 3, 7, 64, 4096}) {
         QList<qsizetype> cuts;
         for (qsizetype cut = size; cut < output.size(); cut += size)
             cuts.append(cut);
-        QVERIFY2(screenAfter(output, cuts, true, 80, 24) ==
-                     screenAfter(output, cuts, false, 80, 24),
+        QVERIFY2(screenAfter(output, cuts, 80, 24) == whole,
                  qPrintable(QStringLiteral("pieces of %1").arg(size)));
     }
 }

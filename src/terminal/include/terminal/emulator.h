@@ -4,7 +4,6 @@
 #include "terminal/program_colors.h"
 #include "terminal/screen.h"
 #include "terminal/selection.h"
-#include "terminal/sequence_scanner.h"
 #include "terminal/terminal_colors.h"
 
 #include <QByteArray>
@@ -18,7 +17,8 @@
 
 namespace Terminal {
 
-class VtermAdapter;
+class VtParser;
+class VtExecutor;
 
 enum class CursorShape
 {
@@ -62,10 +62,6 @@ public:
 
     // Processes a block of the program's output.
     void feed(QByteArrayView bytes);
-    // Whether long runs of plain text are put on the screen directly rather than through
-    // the parser (on unless the parser is missing). The screen is the same either way;
-    // tests compare the two.
-    void setPlainTextShortcut(bool on);
     // A new size. Lines that ran on at the last column are rewrapped to the new width
     // (on the primary screen and in the scroll-back); the scroll-back is kept.
     void resize(int columns, int rows);
@@ -82,13 +78,13 @@ public:
 
     int cursorColumn() const { return m_screen.cursorColumn(); }
     int cursorRow() const { return m_screen.cursorRow(); }
-    bool isCursorVisible() const { return m_cursorVisible; }
-    bool isCursorBlinking() const { return m_cursorBlinking; }
-    CursorShape cursorShape() const { return m_cursorShape; }
+    bool isCursorVisible() const;
+    bool isCursorBlinking() const;
+    CursorShape cursorShape() const;
     bool isAlternateScreen() const { return m_screen.isAlternate(); }
-    bool isReverseVideo() const { return m_reverseVideo; }
-    QString title() const { return m_title; }
-    QString iconName() const { return m_iconName; }
+    bool isReverseVideo() const;
+    QString title() const;
+    QString iconName() const;
 
     int scrollbackCount() const { return m_screen.scrollbackCount(); }
     const ScreenLine &scrollbackLine(int index) const { return m_screen.scrollbackLine(index); }
@@ -97,9 +93,9 @@ public:
 
     // The kitty keyboard flags of the screen that shows now.
     int keyboardEnhancementFlags() const;
-    bool isApplicationCursorKeys() const { return m_applicationCursorKeys; }
-    bool isBracketedPaste() const { return m_bracketedPaste; }
-    MouseTracking mouseTracking() const { return m_mouseTracking; }
+    bool isApplicationCursorKeys() const;
+    bool isBracketedPaste() const;
+    MouseTracking mouseTracking() const;
     InputModes inputModes() const;
 
     // Whether the terminal has the keyboard focus. A program that asked for focus
@@ -139,55 +135,24 @@ Q_SIGNALS:
     void responseReady(const QByteArray &bytes);
 
 private:
-    class Events;
-    friend class Events;
+    class Host;
 
-    KeyboardFlagStack &keyboardFlags();
-    void applySequence(const ScannedSequence &sequence);
     void applyColorRequest(int command, QByteArrayView payload, QByteArrayView terminator);
     void updateColors();
-    void applyPenExtras();
     void watchSelection();
     void endFeed();
-    enum class WidthWait
-    {
-        No,
-        Yes,
-    };
-    void takeWidths(WidthWait wait);
 
     Screen m_screen;
-    SequenceScanner m_scanner;
-    std::unique_ptr<Events> m_events;
-    CellAttributes m_parserPen;
-    // Dim, concealed and overlined text, which the parser does not keep: changed when the
-    // scanner reports their sequence, after every byte before it was drawn.
-    int m_penExtras = 0;
-    KeyboardFlagStack m_primaryKeyboardFlags;
-    KeyboardFlagStack m_alternateKeyboardFlags;
+    std::unique_ptr<Host> m_host;
+    std::unique_ptr<VtParser> m_parser;
+    std::unique_ptr<VtExecutor> m_executor;
     Selection m_selection;
     TerminalColors m_themeColors = TerminalColors::defaults();
     ProgramColors m_programColors;
     TerminalColors m_colors = TerminalColors::defaults();
     QHash<int, OscHandler> m_oscHandlers;
-    QString m_title;
-    QString m_iconName;
-    CursorShape m_cursorShape = CursorShape::Block;
-    MouseTracking m_mouseTracking = MouseTracking::Off;
-    bool m_cursorVisible = true;
-    bool m_cursorBlinking = false;
-    bool m_reverseVideo = false;
-    bool m_applicationCursorKeys = false;
-    bool m_applicationKeypad = false;
-    bool m_numLockOverridesKeypad = true;
-    bool m_bracketedPaste = false;
-    bool m_focusReporting = false;
     bool m_focused = false;
     bool m_changed = false;
-    bool m_plainTextWanted = true;
-    bool m_widthsTaken = false;
-    // Last: the parser reports to the members above while it is being built.
-    std::unique_ptr<VtermAdapter> m_parser;
 };
 
 } // namespace Terminal
