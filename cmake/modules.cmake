@@ -18,6 +18,17 @@ vel_pkg(ARCHIVE libarchive)
 vel_pkg(QPDF libqpdf)
 vel_pkg(ZLIB zlib)
 
+# Test files that cannot share a batch with the other test files of their module in a
+# unity build: each keeps in its private part a name that another test file also uses.
+foreach(source IN ITEMS
+        core/tests/test_file_ops_names.cpp
+        core/tests/test_file_ops_safety.cpp
+        core/tests/test_partial_items.cpp
+        browser/tests/test_ui_list_badges.cpp)
+    set_source_files_properties(${CMAKE_SOURCE_DIR}/src/${source}
+        PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+endforeach()
+
 vel_module(platform        DIR src/platform MOC_PER_CLASS
     PUBLIC_LIBS Qt6::Core Qt6::Gui
     LIBS Qt6::Widgets Qt6::DBus PkgConfig::GIO PkgConfig::X11)
@@ -66,12 +77,18 @@ vel_module(window          DIR src/window          PUBLIC_DEPS core app platform
 # the library, or a header it includes, also uses.
 foreach(source IN ITEMS
         platform/linux/ibus_input_sources.cpp
+        platform/linux/pseudo_terminal.cpp
         core/src/archive_expand.cpp
         core/src/folder_listing.cpp
+        core/src/folder_size.cpp
         browser/src/item_menu.cpp
+        browser/src/ui/info_panel.cpp
+        terminal/src/screen_text.cpp
+        terminal/src/sequence_scanner.cpp
         sidebar/src/sidebar_list_rules.cpp
         sidebar/src/ui/sidebar_view.cpp
         sidebar/src/ui/sidebar_view_sections.cpp
+        sidebar/src/ui/standard_dialogs.cpp
         tools/src/diff_folders.cpp
         tools/src/ui/content_rename_row.cpp
         tools/src/ui/content_rename_sheet.cpp)
