@@ -50,7 +50,7 @@ struct RunnerFixture
             folder = tree.root();
         const qsizetype before = finished.size();
         runner.run({u"ID"_s, u"test"_s, command}, files, folder, std::move(refused));
-        return finished.size() > before || finished.wait(20000);
+        return finished.size() > before || finished.wait(TestSupport::hangGuardMs);
     }
 
     int status() const { return finished.last().at(2).toInt(); }
@@ -340,7 +340,7 @@ private Q_SLOTS:
         QList<Tools::CustomActionRefusal> said;
         f.runner.run({u"ID"_s, u"test"_s, u"touch ran"_s}, paths, f.tree.root(),
                      [&said](const Tools::CustomActionRefusal &refusal) { said.append(refusal); });
-        QVERIFY(f.finished.wait(20000));
+        QVERIFY(f.finished.wait(TestSupport::hangGuardMs));
         QCOMPARE(f.started(), false);
         QCOMPARE(said.size(), 1);
         QCOMPARE(said.first().reason, Tools::CustomActionRefusal::Reason::TooManyPaths);

@@ -107,7 +107,7 @@ void TestUiMovedFolders::aTabWhoseFolderIsGoneSaysSo()
 
     QVERIFY(QDir(gone).removeRecursively());
     f.post(Core::Names::tessalineFilesChanged);
-    QTRY_COMPARE(shownContent(window.get()), QStringLiteral("missingFolderPage"));
+    VEL_TRY_COMPARE(shownContent(window.get()), QStringLiteral("missingFolderPage"));
     auto *page = window->findChild<QWidget *>(QStringLiteral("missingFolderPage"));
     const auto *title = page->findChild<QLabel *>(QStringLiteral("missingFolderTitle"));
     QVERIFY(title->text().contains(QStringLiteral("<b>gone")));
@@ -123,7 +123,7 @@ void TestUiMovedFolders::aTabWhoseFolderIsGoneSaysSo()
 
     QVERIFY(QDir().mkdir(gone));
     f.post(Core::Names::tessalineWatchedFolderChanged, gone);
-    QTRY_COMPARE(shownContent(window.get()), QStringLiteral("browser"));
+    VEL_TRY_COMPARE(shownContent(window.get()), QStringLiteral("browser"));
 }
 
 // A folder on a network mount that stopped answering holds whatever thread asks about
@@ -144,7 +144,7 @@ void TestUiMovedFolders::whetherAFolderIsThereIsAskedOffTheMainThread()
     fileSystem.failCall(Platform::FileSystemCall::Status, unanswered, EIO);
 
     auto window = f.windowOn(unanswered);
-    QTRY_COMPARE(shownContent(window.get()), QStringLiteral("missingFolderPage"));
+    VEL_TRY_COMPARE(shownContent(window.get()), QStringLiteral("missingFolderPage"));
     QVERIFY(!askedOnMainThread);
 }
 
