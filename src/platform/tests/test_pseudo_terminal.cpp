@@ -3,6 +3,7 @@
 #include "testsupport/test_main.h"
 
 #include <QDir>
+#include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThread>
@@ -67,6 +68,13 @@ bool processGone(qint64 pid)
 }
 
 // A /bin/sh on a real pseudo-terminal with everything it printed so far.
+// Whether the process runs sleep (none does before the child is known).
+bool runsSleep(qint64 pid)
+{
+    QFile file(QStringLiteral("/proc/%1/comm").arg(pid));
+    return pid > 0 && file.open(QIODevice::ReadOnly) && file.readAll() == "sleep\n";
+}
+
 struct ShellFixture
 {
     std::unique_ptr<Platform::PseudoTerminal> terminal;
@@ -235,7 +243,9 @@ void TestPseudoTerminal::closeKillsWhatIgnoresTheHangUp()
     QSignalSpy exited(shell.terminal.get(), &Platform::PseudoTerminal::exited);
     QCOMPARE(shell.start(), 0);
     shell.type("trap '' HUP; echo armed; exec sleep 100\n");
-    VEL_TRY_VERIFY(shell.output.contains("armed\r\n"));
+    // Hung up before its exec, the shell would end on its own: it fails to give the
+    // terminal back.
+    VEL_TRY_VERIFY(runsSleep(shell.terminal->childProcessId()));
 
     shell.terminal->close(100ms);
     VEL_TRY_COMPARE(exited.count(), 1);
