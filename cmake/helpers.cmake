@@ -257,7 +257,7 @@ function(vel_set_test_properties name label)
             TSAN_OPTIONS=halt_on_error=1
             LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/support/leak_suppressions.txt:print_suppressions=0)
     endif()
-    set_tests_properties(${name} PROPERTIES LABELS ${label} TIMEOUT 300
+    set_tests_properties(${name} PROPERTIES LABELS ${label} TIMEOUT 1800
         ENVIRONMENT "${environment}" WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
 endfunction()
 

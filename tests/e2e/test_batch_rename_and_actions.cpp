@@ -70,11 +70,11 @@ private Q_SLOTS:
         for (const QString &name : {u"a.txt"_s, u"b.jpg"_s, u"c.txt"_s})
             f.tree.file(u"work/"_s + name, name.toUtf8());
         ToolsWindow w(f, folder);
-        QTRY_COMPARE(w.table->model()->rowCount(), 3);
+        VEL_TRY_COMPARE(w.table->model()->rowCount(), 3);
         w.selectRows({0, 1});
         f.post(Core::Names::tessalineRename, static_cast<QObject *>(w.window));
         QDialog *sheet = nullptr;
-        QTRY_VERIFY((sheet = w.window->findChild<QDialog *>(u"batchRenameSheet"_s)));
+        VEL_TRY_VERIFY((sheet = w.window->findChild<QDialog *>(u"batchRenameSheet"_s)));
 
         auto *base = sheet->findChild<QLineEdit *>(u"batchRenameBase"_s);
         QTest::keyClick(base, Qt::Key_A, Qt::ControlModifier);
@@ -83,9 +83,9 @@ private Q_SLOTS:
         QCOMPARE(f.tree.read(u"work/Trip 1.txt"_s), QByteArray("a.txt"));
         QCOMPARE(f.tree.read(u"work/Trip 2.jpg"_s), QByteArray("b.jpg"));
         QVERIFY(f.tree.exists(u"work/c.txt"_s));
-        QTRY_COMPARE(w.names(w.table->selectionModel()->selectedRows()),
-                     (QStringList{u"Trip 1.txt"_s, u"Trip 2.jpg"_s}));
-        QTRY_VERIFY(!w.window->findChild<QDialog *>(u"batchRenameSheet"_s));
+        VEL_TRY_COMPARE(w.names(w.table->selectionModel()->selectedRows()),
+                        (QStringList{u"Trip 1.txt"_s, u"Trip 2.jpg"_s}));
+        VEL_TRY_VERIFY(!w.window->findChild<QDialog *>(u"batchRenameSheet"_s));
     }
 
     // The palette's command reaches the browser of the key window, which runs the action
@@ -97,7 +97,7 @@ private Q_SLOTS:
         for (const QString &name : {u"a b.txt"_s, u"it's.txt"_s, u"c.txt"_s})
             f.tree.file(u"work/"_s + name);
         ToolsWindow w(f, folder);
-        QTRY_COMPARE(w.table->model()->rowCount(), 3);
+        VEL_TRY_COMPARE(w.table->model()->rowCount(), 3);
         if (!WindowFixture::activate(w.window))
             QSKIP("the platform never activates the window");
         w.selectRows({0, 2});
@@ -108,12 +108,12 @@ private Q_SLOTS:
                                         u"printf '%s\\n' {files} > listed"_s};
         f.commandCenter().postIn(w.window, Core::Names::tessalineRunCustomAction, {},
                                  {{Core::customActionKey, QVariant::fromValue(action)}});
-        QTRY_VERIFY_WITH_TIMEOUT(f.tree.exists(u"work/listed"_s), 20000);
-        QTRY_COMPARE(f.tree.read(u"work/listed"_s),
-                     (folder + u"/a b.txt\n"_s + folder + u"/it's.txt\n"_s).toUtf8());
+        VEL_TRY_VERIFY(f.tree.exists(u"work/listed"_s));
+        VEL_TRY_COMPARE(f.tree.read(u"work/listed"_s),
+                        (folder + u"/a b.txt\n"_s + folder + u"/it's.txt\n"_s).toUtf8());
         // Quitting lets a running action's process go on by itself; the test waits for
         // the shell to end before it ends the application.
-        QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, 20000);
+        VEL_TRY_COMPARE(ended.size(), 1);
         QCOMPARE(ended.first().at(2).toInt(), 0);
     }
 };

@@ -99,16 +99,16 @@ void TestBrowser::copyThenPasteCopiesTheFile()
     f.tree.file(QStringLiteral("docs/a.txt"), "a");
     BrowserWindow b(f, f.tree.path(QStringLiteral("docs")));
     QVERIFY(WindowFixture::activate(b.window.get()));
-    QTRY_COMPARE(b.names(), QStringList{QStringLiteral("a.txt")});
+    VEL_TRY_COMPARE(b.names(), QStringList{QStringLiteral("a.txt")});
     b.select(QStringLiteral("a.txt"));
     b.post(Core::Names::tessalineCopy);
     const QMimeData *clip = QGuiApplication::clipboard()->mimeData();
     QCOMPARE(clip->urls().size(), 1);
     QVERIFY(clip->data(QStringLiteral("x-special/gnome-copied-files")).startsWith("copy\nfile://"));
     b.post(Core::Names::tessalinePaste);
-    QTRY_VERIFY(f.tree.exists(QStringLiteral("docs/a 2.txt")));
-    QTRY_COMPARE(b.names(), (QStringList{QStringLiteral("a 2.txt"), QStringLiteral("a.txt")}));
-    QTRY_COMPARE(b.table->selectionModel()->selectedRows().size(), 1);
+    VEL_TRY_VERIFY(f.tree.exists(QStringLiteral("docs/a 2.txt")));
+    VEL_TRY_COMPARE(b.names(), (QStringList{QStringLiteral("a 2.txt"), QStringLiteral("a.txt")}));
+    VEL_TRY_COMPARE(b.table->selectionModel()->selectedRows().size(), 1);
     QCOMPARE(b.table->selectionModel()->selectedRows().first().row(), 0);
 }
 
@@ -121,21 +121,21 @@ void TestBrowser::cutFromAnotherFileManagerPastesAsAMove()
     const QString cut = f.tree.file(QStringLiteral("elsewhere/a.txt"), "cut");
     BrowserWindow b(f, f.tree.path(QStringLiteral("docs")));
     QVERIFY(WindowFixture::activate(b.window.get()));
-    QTRY_COMPARE(b.names(), QStringList{QStringLiteral("a.txt")});
+    VEL_TRY_COMPARE(b.names(), QStringList{QStringLiteral("a.txt")});
     auto *clip = new QMimeData;
     clip->setData(QStringLiteral("x-special/gnome-copied-files"),
                   "cut\n" + QUrl::fromLocalFile(cut).toEncoded());
     QGuiApplication::clipboard()->setMimeData(clip);
     b.select(QStringLiteral("a.txt"));
     b.post(Core::Names::tessalinePaste);
-    QTRY_COMPARE(f.tree.read(QStringLiteral("docs/a 2.txt")), QByteArray("cut"));
+    VEL_TRY_COMPARE(f.tree.read(QStringLiteral("docs/a 2.txt")), QByteArray("cut"));
     QCOMPARE(f.tree.read(QStringLiteral("docs/a.txt")), QByteArray("here"));
     QVERIFY(!f.tree.exists(QStringLiteral("elsewhere/a.txt")));
     const auto holdsTheCut = [] {
         const QMimeData *now = QGuiApplication::clipboard()->mimeData();
         return now && now->hasFormat(QStringLiteral("x-special/gnome-copied-files"));
     };
-    QTRY_VERIFY(!holdsTheCut());
+    VEL_TRY_VERIFY(!holdsTheCut());
 }
 
 void TestBrowser::trashIsUndoneByTheWindowsUndo()
@@ -143,13 +143,13 @@ void TestBrowser::trashIsUndoneByTheWindowsUndo()
     WindowFixture f;
     f.tree.file(QStringLiteral("docs/a.txt"), "a");
     BrowserWindow b(f, f.tree.path(QStringLiteral("docs")));
-    QTRY_COMPARE(b.names(), QStringList{QStringLiteral("a.txt")});
+    VEL_TRY_COMPARE(b.names(), QStringList{QStringLiteral("a.txt")});
     b.select(QStringLiteral("a.txt"));
     b.post(Core::Names::tessalineTrash);
-    QTRY_VERIFY(!f.tree.exists(QStringLiteral("docs/a.txt")));
-    QTRY_VERIFY(b.names().isEmpty());
+    VEL_TRY_VERIFY(!f.tree.exists(QStringLiteral("docs/a.txt")));
+    VEL_TRY_VERIFY(b.names().isEmpty());
     QUndoStack *undo = b.window->undoStack();
-    QTRY_COMPARE(undo->undoText(), QStringLiteral("Move to Trash"));
+    VEL_TRY_COMPARE(undo->undoText(), QStringLiteral("Move to Trash"));
     undo->undo();
     QVERIFY(f.tree.exists(QStringLiteral("docs/a.txt")));
     QCOMPARE(f.tree.read(QStringLiteral("docs/a.txt")), QByteArray("a"));
@@ -164,7 +164,7 @@ void TestBrowser::inlineRenameCommitsExactlyOnce()
     f.tree.file(QStringLiteral("docs/notes.txt"), "n");
     BrowserWindow b(f, f.tree.path(QStringLiteral("docs")));
     QVERIFY(WindowFixture::activate(b.window.get()));
-    QTRY_COMPARE(b.names(), QStringList{QStringLiteral("notes.txt")});
+    VEL_TRY_COMPARE(b.names(), QStringList{QStringLiteral("notes.txt")});
     b.select(QStringLiteral("notes.txt"));
     b.post(Core::Names::tessalineRename);
     auto *field = b.window->findChild<QLineEdit *>(QStringLiteral("renameField"));
@@ -176,7 +176,7 @@ void TestBrowser::inlineRenameCommitsExactlyOnce()
     QCoreApplication::processEvents();
     QVERIFY(f.tree.exists(QStringLiteral("docs/plans.txt")));
     QVERIFY(!f.tree.exists(QStringLiteral("docs/notes.txt")));
-    QTRY_COMPARE(b.names(), QStringList{QStringLiteral("plans.txt")});
+    VEL_TRY_COMPARE(b.names(), QStringList{QStringLiteral("plans.txt")});
     QCOMPARE(sound.count(), 0);
 }
 
@@ -186,12 +186,12 @@ void TestBrowser::dropOnAFolderRowMoves()
     f.tree.folder(QStringLiteral("docs/inbox"));
     const QString outside = f.tree.file(QStringLiteral("elsewhere/letter.txt"), "l");
     BrowserWindow b(f, f.tree.path(QStringLiteral("docs")));
-    QTRY_COMPARE(b.names(), QStringList{QStringLiteral("inbox")});
+    VEL_TRY_COMPARE(b.names(), QStringList{QStringLiteral("inbox")});
     const QPoint onRow = b.table->visualRect(b.table->model()->index(0, 0)).center();
     auto drop = [&](const QString &path) { return dropOn(b.table->viewport(), onRow, path); };
     const Qt::DropAction first = drop(outside);
     QCOMPARE(first, Qt::MoveAction);
-    QTRY_VERIFY(f.tree.exists(QStringLiteral("docs/inbox/letter.txt")));
+    VEL_TRY_VERIFY(f.tree.exists(QStringLiteral("docs/inbox/letter.txt")));
     QVERIFY(!f.tree.exists(QStringLiteral("elsewhere/letter.txt")));
     // Nothing moved: the source must not hear that its item moved.
     QCOMPARE(drop(f.tree.path(QStringLiteral("elsewhere/gone.txt"))), Qt::IgnoreAction);
@@ -203,7 +203,7 @@ void TestBrowser::pathWithAControlCharacterIsNotTyped()
     auto &sound = static_cast<Platform::FakeSound &>(f.services.sound);
     f.tree.file(QStringLiteral("docs/x\nrm -rf ~"), "x");
     BrowserWindow b(f, f.tree.path(QStringLiteral("docs")));
-    QTRY_COMPARE(b.names().size(), 1);
+    VEL_TRY_COMPARE(b.names().size(), 1);
     b.select(b.names().first());
     QStringList typed;
     QObject receiver;
@@ -236,23 +236,23 @@ void TestBrowser::deleteImmediatelyAsksFirst()
     WindowFixture f;
     f.tree.file(QStringLiteral("docs/a.txt"), "a");
     BrowserWindow b(f, f.tree.path(QStringLiteral("docs")));
-    QTRY_COMPARE(b.names(), QStringList{QStringLiteral("a.txt")});
+    VEL_TRY_COMPARE(b.names(), QStringList{QStringLiteral("a.txt")});
     const auto confirmation = [&] {
         return b.window->findChild<QMessageBox *>(QStringLiteral("deleteConfirmation"));
     };
     b.select(QStringLiteral("a.txt"));
     b.post(Core::Names::tessalineDeletePermanently);
-    QTRY_VERIFY(confirmation() && confirmation()->isVisible());
+    VEL_TRY_VERIFY(confirmation() && confirmation()->isVisible());
     QCOMPARE(confirmation()->text(), QStringLiteral("Delete \u201ca.txt\u201d immediately?"));
     confirmation()->reject();
     QVERIFY(f.tree.exists(QStringLiteral("docs/a.txt")));
-    QTRY_VERIFY(!confirmation());
+    VEL_TRY_VERIFY(!confirmation());
 
     b.post(Core::Names::tessalineDeletePermanently);
-    QTRY_VERIFY(confirmation() && confirmation()->isVisible());
+    VEL_TRY_VERIFY(confirmation() && confirmation()->isVisible());
     confirmation()->findChild<QPushButton *>(QStringLiteral("deleteImmediately"))->click();
-    QTRY_VERIFY(!f.tree.exists(QStringLiteral("docs/a.txt")));
-    QTRY_VERIFY(b.names().isEmpty());
+    VEL_TRY_VERIFY(!f.tree.exists(QStringLiteral("docs/a.txt")));
+    VEL_TRY_VERIFY(b.names().isEmpty());
 }
 
 void TestBrowser::pathBarSegmentGoesToAnAncestor()
@@ -261,7 +261,7 @@ void TestBrowser::pathBarSegmentGoesToAnAncestor()
     f.tree.file(QStringLiteral("docs/inner/x.txt"), "x");
     f.tree.file(QStringLiteral("docs/top.txt"), "t");
     BrowserWindow b(f, f.tree.path(QStringLiteral("docs/inner")));
-    QTRY_COMPARE(b.names(), QStringList{QStringLiteral("x.txt")});
+    VEL_TRY_COMPARE(b.names(), QStringList{QStringLiteral("x.txt")});
     QToolButton *docs = nullptr;
     QWidget *row = b.window->findChild<QWidget *>(QStringLiteral("pathBar"));
     for (auto *button : row->findChildren<QToolButton *>())
@@ -269,7 +269,7 @@ void TestBrowser::pathBarSegmentGoesToAnAncestor()
             docs = button;
     QVERIFY(docs);
     docs->click();
-    QTRY_COMPARE(b.names(), (QStringList{QStringLiteral("inner"), QStringLiteral("top.txt")}));
+    VEL_TRY_COMPARE(b.names(), (QStringList{QStringLiteral("inner"), QStringLiteral("top.txt")}));
 }
 
 // Right opens the selected folder below its row, Left on a child row selects its
@@ -281,16 +281,16 @@ void TestBrowser::arrowKeysOpenAndCloseAFolderInPlace()
     f.tree.file(QStringLiteral("docs/notes.txt"), "n");
     BrowserWindow b(f, f.tree.path(QStringLiteral("docs")));
     QVERIFY(WindowFixture::activate(b.window.get()));
-    QTRY_COMPARE(b.names(), (QStringList{QStringLiteral("inbox"), QStringLiteral("notes.txt")}));
+    VEL_TRY_COMPARE(b.names(), (QStringList{QStringLiteral("inbox"), QStringLiteral("notes.txt")}));
     b.select(QStringLiteral("inbox"));
     QTest::keyClick(b.table, Qt::Key_Right);
-    QTRY_COMPARE(b.names(), (QStringList{QStringLiteral("inbox"), QStringLiteral("letter.txt"),
-                                         QStringLiteral("notes.txt")}));
+    VEL_TRY_COMPARE(b.names(), (QStringList{QStringLiteral("inbox"), QStringLiteral("letter.txt"),
+                                            QStringLiteral("notes.txt")}));
     b.select(QStringLiteral("letter.txt"));
     QTest::keyClick(b.table, Qt::Key_Left);
     QCOMPARE(b.table->selectionModel()->selectedRows().value(0).row(), 0);
     QTest::keyClick(b.table, Qt::Key_Left);
-    QTRY_COMPARE(b.names(), (QStringList{QStringLiteral("inbox"), QStringLiteral("notes.txt")}));
+    VEL_TRY_COMPARE(b.names(), (QStringList{QStringLiteral("inbox"), QStringLiteral("notes.txt")}));
 }
 
 // Search results come from many folders: a drop among them must not land in the folder
@@ -301,7 +301,7 @@ void TestBrowser::dropAmongSearchResultsIsRefused()
     f.tree.file(QStringLiteral("docs/plan.txt"), "p");
     const QString outside = f.tree.file(QStringLiteral("elsewhere/letter.txt"), "l");
     BrowserWindow b(f, f.tree.path(QStringLiteral("docs")));
-    QTRY_COMPARE(b.names(), QStringList{QStringLiteral("plan.txt")});
+    VEL_TRY_COMPARE(b.names(), QStringList{QStringLiteral("plan.txt")});
     auto *field = b.window->findChild<QLineEdit *>(QStringLiteral("searchField"));
     field->setText(QStringLiteral("plan"));
     const QPoint below(20, b.table->viewport()->height() - 6);
@@ -309,7 +309,7 @@ void TestBrowser::dropAmongSearchResultsIsRefused()
     QVERIFY(f.tree.exists(QStringLiteral("elsewhere/letter.txt")));
     field->clear();
     QCOMPARE(dropOn(b.table->viewport(), below, outside), Qt::MoveAction);
-    QTRY_VERIFY(f.tree.exists(QStringLiteral("docs/letter.txt")));
+    VEL_TRY_VERIFY(f.tree.exists(QStringLiteral("docs/letter.txt")));
 }
 
 // A file dragged inside its own folder's list enters where it is refused (the folder it
@@ -320,7 +320,8 @@ void TestBrowser::aDragRefusedWhereItEntersMovesOnToAFolderThatTakesIt()
     f.tree.folder(QStringLiteral("docs/inbox"));
     const QString file = f.tree.file(QStringLiteral("docs/letter.txt"), "l");
     BrowserWindow b(f, f.tree.path(QStringLiteral("docs")));
-    QTRY_COMPARE(b.names(), (QStringList{QStringLiteral("inbox"), QStringLiteral("letter.txt")}));
+    VEL_TRY_COMPARE(b.names(),
+                    (QStringList{QStringLiteral("inbox"), QStringLiteral("letter.txt")}));
     QWidget *viewport = b.table->viewport();
     const QPoint below(20, viewport->height() - 6);
     const QPoint onInbox = b.table->visualRect(b.table->model()->index(0, 0)).center();
@@ -336,12 +337,12 @@ void TestBrowser::aDragRefusedWhereItEntersMovesOnToAFolderThatTakesIt()
         QCoreApplication::sendEvent(viewport, &move);
         return move.isAccepted() ? move.dropAction() : Qt::IgnoreAction;
     };
-    QTRY_COMPARE(restAt(below), Qt::IgnoreAction);
-    QTRY_COMPARE(restAt(onInbox), Qt::MoveAction);
+    VEL_TRY_COMPARE(restAt(below), Qt::IgnoreAction);
+    VEL_TRY_COMPARE(restAt(onInbox), Qt::MoveAction);
     QDropEvent drop(QPointF(onInbox), allowed, &mime, Qt::LeftButton, {});
     QCoreApplication::sendEvent(viewport, &drop);
     QCOMPARE(drop.isAccepted() ? drop.dropAction() : Qt::IgnoreAction, Qt::MoveAction);
-    QTRY_VERIFY(f.tree.exists(QStringLiteral("docs/inbox/letter.txt")));
+    VEL_TRY_VERIFY(f.tree.exists(QStringLiteral("docs/inbox/letter.txt")));
 }
 
 // In the column view the empty part of a column takes files into that column's folder,
@@ -365,9 +366,9 @@ void TestBrowser::dropOnAColumnsEmptyPartMovesIntoItsFolder()
         return nullptr;
     };
     QWidget *docs = nullptr;
-    QTRY_VERIFY((docs = docsColumn()));
+    VEL_TRY_VERIFY((docs = docsColumn()));
     QCOMPARE(dropOn(docs, QPoint(20, docs->height() - 6), outside), Qt::MoveAction);
-    QTRY_VERIFY(f.tree.exists(QStringLiteral("docs/letter.txt")));
+    VEL_TRY_VERIFY(f.tree.exists(QStringLiteral("docs/letter.txt")));
     QVERIFY(!f.tree.exists(QStringLiteral("docs/inbox/letter.txt")));
 }
 
@@ -392,15 +393,15 @@ void TestBrowser::aDuplicateTrashedFromTheReportLeavesIt()
             shown.append(table->model()->index(row, 0).data().toString());
         return shown;
     };
-    QTRY_COMPARE(names(), (QStringList{QStringLiteral("a.txt"), QStringLiteral("sub/b.txt")}));
+    VEL_TRY_COMPARE(names(), (QStringList{QStringLiteral("a.txt"), QStringLiteral("sub/b.txt")}));
     const auto *panel = window->findChild<QWidget *>(QStringLiteral("duplicatePanel"));
     QVERIFY(panel && panel->isVisible());
 
     table->selectRow(1);
     table->setFocus();
     f.post(Core::Names::tessalineTrash, static_cast<QObject *>(window.get()));
-    QTRY_VERIFY(!f.tree.exists(QStringLiteral("docs/sub/b.txt")));
-    QTRY_VERIFY(names().isEmpty());
+    VEL_TRY_VERIFY(!f.tree.exists(QStringLiteral("docs/sub/b.txt")));
+    VEL_TRY_VERIFY(names().isEmpty());
     QVERIFY(f.tree.exists(QStringLiteral("docs/a.txt")));
 }
 

@@ -49,7 +49,7 @@ private:
     // Selects the file, again if a later listing of the folder dropped the selection.
     bool selectFile()
     {
-        if (!QTest::qWaitFor([this] { return table()->model()->rowCount() == 1; }))
+        if (!TestSupport::waitFor([this] { return table()->model()->rowCount() == 1; }))
             return false;
         // Not selectRow(): it reads the modifier keys, which earlier key clicks of the
         // test may leave pressed.
@@ -81,9 +81,9 @@ void TestKeyRouting::init()
     m_fixture->services.parts.makeBrowserView = Window::browserMaker(m_fixture->services);
     m_window = m_fixture->windowOn(m_fixture->tree.path(QStringLiteral("docs")));
     QVERIFY(WindowFixture::activate(m_window.get()));
-    QTRY_VERIFY(terminalView());
+    VEL_TRY_VERIFY(terminalView());
     terminalView()->setFocus();
-    QTRY_VERIFY(terminalView()->hasFocus());
+    VEL_TRY_VERIFY(terminalView()->hasFocus());
     shell().clearWritten();
 }
 
@@ -132,10 +132,10 @@ void TestKeyRouting::menuCommandsActOnTheFocusedTerminal()
 void TestKeyRouting::theFileListKeepsItsKeys()
 {
     table()->setFocus();
-    QTRY_VERIFY(table()->hasFocus());
+    VEL_TRY_VERIFY(table()->hasFocus());
     QVERIFY(selectFile());
     QTest::keyClick(table(), Qt::Key_Delete);
-    QTRY_VERIFY(!fileExists());
+    VEL_TRY_VERIFY(!fileExists());
     QVERIFY(shell().written().isEmpty());
 }
 
@@ -164,7 +164,7 @@ void TestKeyRouting::theFirstPageSaysHowToShowTheTerminal()
     window->show();
     auto *hint = window->findChild<QLabel *>(QStringLiteral("launcherTerminalHint"));
     QVERIFY(hint);
-    QTRY_VERIFY(hint->isVisible());
+    VEL_TRY_VERIFY(hint->isVisible());
     QCOMPARE(hint->text(),
              QStringLiteral("Show the terminal with View ▸ Show/Hide Terminal (Ctrl+J)."));
 }

@@ -68,7 +68,7 @@ PaletteOverlay *TestPalette::openPalette()
 {
     m_fixture->post(Core::Names::tessalineCommandPalette);
     auto *overlay = m_window->findChild<PaletteOverlay *>();
-    if (overlay && !QTest::qWaitFor([overlay] { return overlay->view().field()->hasFocus(); }))
+    if (overlay && !TestSupport::waitFor([overlay] { return overlay->view().field()->hasFocus(); }))
         return nullptr;
     return overlay;
 }
@@ -100,7 +100,7 @@ void TestPalette::folderFoundByKanaOpensInANewTab()
     for (const QString &typed : {u"ぷろじぇくと"_s, u"ﾌﾟﾛｼﾞｪｸﾄ"_s}) {
         field->clear();
         commit(field, typed);
-        QTRY_COMPARE(resultIds(*overlay).value(0), u"dir."_s + found);
+        VEL_TRY_COMPARE(resultIds(*overlay).value(0), u"dir."_s + found);
         // Hidden folders are not indexed; the typed text's own entry comes last.
         QCOMPARE(resultIds(*overlay), (QStringList{u"dir."_s + found, u"act.askAI"_s}));
     }
@@ -108,14 +108,14 @@ void TestPalette::folderFoundByKanaOpensInANewTab()
     QTest::keyClick(field, Qt::Key_Return, Qt::ControlModifier);
     QCOMPARE(tabs.tabs().size(), 2);
     QCOMPARE(tabs.activeTab()->temporaryRoot->path, found);
-    QTRY_VERIFY(!m_window->findChild<PaletteOverlay *>());
+    VEL_TRY_VERIFY(!m_window->findChild<PaletteOverlay *>());
 }
 
 void TestPalette::typedTextGoesToThePromptOnlyWithoutControls()
 {
     m_fixture->post(Core::Names::tessalineToggleTerminal);
     auto *pane = m_window->findChild<Terminal::Ui::TerminalPane *>();
-    QTRY_VERIFY(pane && pane->currentView());
+    VEL_TRY_VERIFY(pane && pane->currentView());
     auto *shell =
         static_cast<Platform::FakePseudoTerminal *>(&pane->currentView()->session().terminal());
     shell->clearWritten();
@@ -159,9 +159,9 @@ void TestPalette::selectedFilesMoveIntoAFolderFoundByName()
     QTest::keyClick(field, Qt::Key_Return);
     QVERIFY(overlay->model().isMoving());
     commit(field, u"receipts"_s);
-    QTRY_COMPARE(resultIds(*overlay), QStringList{u"moveTo."_s + receipts});
+    VEL_TRY_COMPARE(resultIds(*overlay), QStringList{u"moveTo."_s + receipts});
     QTest::keyClick(field, Qt::Key_Return);
-    QTRY_VERIFY(QFile::exists(receipts + u"/a.txt"_s) && QFile::exists(receipts + u"/b.txt"_s));
+    VEL_TRY_VERIFY(QFile::exists(receipts + u"/a.txt"_s) && QFile::exists(receipts + u"/b.txt"_s));
     QVERIFY(!QFile::exists(a) && !QFile::exists(b));
 }
 

@@ -25,8 +25,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int shellTimeoutMs = 15000;
-
 BellTerminalView *viewOf(MainWindow *window)
 {
     auto *pane = window->findChild<TerminalPane *>(u"terminalPane"_s);
@@ -128,33 +126,33 @@ void TestRemoteTerminals::aCompanionDrivesTheShellsOfEveryWindow()
     auto first = m_fixture->windowOn(one);
     auto second = m_fixture->windowOn(two);
     for (MainWindow *w : {first.get(), second.get()})
-        QTRY_VERIFY_WITH_TIMEOUT(atPrompt(w), shellTimeoutMs);
+        VEL_TRY_VERIFY(atPrompt(w));
     m_names->answer();
-    QTRY_VERIFY(m_server->isRunning());
+    VEL_TRY_VERIFY(m_server->isRunning());
 
     Remote::Protocol::RemoteClient client;
     Remote::Protocol::RemotePairing pairing = *m_server->pairing();
     pairing.host = u"127.0.0.1"_s;
     client.connectTo(pairing);
-    QTRY_VERIFY_WITH_TIMEOUT(sessionOf(client, one) && sessionOf(client, two), shellTimeoutMs);
+    VEL_TRY_VERIFY(sessionOf(client, one) && sessionOf(client, two));
 
     // The second window's shell answers the companion, and its output comes back.
     QByteArray output;
     client.watch(
         sessionOf(client, two)->id, [](const QByteArray &) {},
         [&](const QByteArray &d) { output += d; });
-    QTRY_VERIFY(client.isWatched(sessionOf(client, two)->id));
+    VEL_TRY_VERIFY(client.isWatched(sessionOf(client, two)->id));
     client.sendInput(sessionOf(client, two)->id, "echo \"via\"\"-phone\"\r");
-    QTRY_VERIFY_WITH_TIMEOUT(printed(second.get(), u"via-phone"_s), shellTimeoutMs);
-    QTRY_VERIFY_WITH_TIMEOUT(output.contains("via-phone\r\n"), shellTimeoutMs);
+    VEL_TRY_VERIFY(printed(second.get(), u"via-phone"_s));
+    VEL_TRY_VERIFY(output.contains("via-phone\r\n"));
     QVERIFY(!printed(first.get(), u"via-phone"_s));
 
     // A window that closes ends its sessions for the companion.
     QSignalSpy exited(&client, &Remote::Protocol::RemoteClient::exited);
     const qint64 closing = sessionOf(client, two)->id;
     second.reset();
-    QTRY_VERIFY_WITH_TIMEOUT(!sessionOf(client, two), shellTimeoutMs);
-    QTRY_COMPARE(exited.size(), 1);
+    VEL_TRY_VERIFY(!sessionOf(client, two));
+    VEL_TRY_COMPARE(exited.size(), 1);
     QCOMPARE(exited.first().first().value<qint64>(), closing);
     QVERIFY(sessionOf(client, one));
     client.disconnectFromMac();
@@ -170,17 +168,17 @@ void TestRemoteTerminals::savedWorkIsOfferedAndTypedAgain()
                                                              99}},
                                   *m_fixture->defaults);
     auto window = m_fixture->windowOn(m_fixture->tree.folder(u"start"_s));
-    QTRY_VERIFY(shownPanel());
+    VEL_TRY_VERIFY(shownPanel());
     Terminal::Ui::ResumeWorkPanel *panel = shownPanel();
     QCOMPARE(panel->resumeButton()->text(), u"Resume All"_s);
     QVERIFY(!m_fixture->defaults->hasStoredValue(Terminal::ResumeWork::settingsKey));
     panel->resumeButton()->click();
-    QTRY_VERIFY(!shownPanel());
+    VEL_TRY_VERIFY(!shownPanel());
 
     // The active tab's terminal moved to the folder, whose new shell ran the command
     // under the dimmed old screen.
     QCOMPARE(WindowFixture::tabsOf(window.get()).activeTab()->terminalFolder(), work);
-    QTRY_VERIFY_WITH_TIMEOUT(printed(window.get(), u"resumed-work"_s), shellTimeoutMs);
+    VEL_TRY_VERIFY(printed(window.get(), u"resumed-work"_s));
     QVERIFY(printed(window.get(), u"before the quit"_s));
     QVERIFY(printed(window.get(), u"[Previous screen (up to here)]"_s));
 }

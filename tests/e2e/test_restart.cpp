@@ -44,7 +44,7 @@ void TestRestart::tabsActiveTabAndPaneWidthComeBack()
         // Wide enough for the browser and the chosen width, whatever the screen.
         window.resize(1200, 700);
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, TestSupport::hangGuardMs));
         // The empty first tab shows the first registered folder once shown.
         QCOMPARE(window.windowTitle(), QStringLiteral("work"));
         window.tabs()->model().newTab();
@@ -68,7 +68,7 @@ void TestRestart::tabsActiveTabAndPaneWidthComeBack()
     auto owned = fixture.makeWindow();
     MainWindow &window = *owned;
     window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(QTest::qWaitForWindowExposed(&window, TestSupport::hangGuardMs));
     QCOMPARE(window.tabs()->model().tabs().size(), 2);
     QCOMPARE(window.tabs()->model().activeIndex(), 1);
     QCOMPARE(window.tabs()->model().tabs().at(0).rootId, fixture.store->directoryForPath(work)->id);
@@ -97,7 +97,7 @@ void TestRestart::tabsOnOtherFoldersComeBackWhereTheyWere()
     };
     {
         auto window = showWindow();
-        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(window.get(), TestSupport::hangGuardMs));
         App::BrowserTabsModel &tabs = WindowFixture::tabsOf(window.get());
         tabs.showUnregisteredFolder(demo);
         tabs.newTab();
@@ -107,7 +107,7 @@ void TestRestart::tabsOnOtherFoldersComeBackWhereTheyWere()
     for (int restart = 1; restart <= 2; ++restart) {
         fixture.restart();
         auto window = showWindow();
-        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(window.get(), TestSupport::hangGuardMs));
         QCoreApplication::processEvents();
         App::BrowserTabsModel &tabs = WindowFixture::tabsOf(window.get());
         App::MainWindowState &state = window->tabs()->state();
@@ -264,7 +264,7 @@ void TestRestart::theWindowComesBackWhereItWasWithItsPaneWidths()
         auto window = fixture.makeWindow();
         window->setGeometry(40, 30, 760, 520);
         window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(window.get(), TestSupport::hangGuardMs));
         auto *columns = window->findChild<QSplitter *>(QStringLiteral("columns"));
         auto *detail = window->findChild<QSplitter *>(QStringLiteral("detail"));
         QVERIFY(columns && detail);
@@ -273,7 +273,7 @@ void TestRestart::theWindowComesBackWhereItWasWithItsPaneWidths()
         frame = window->geometry();
         sidebar = columns->sizes().at(0);
         pane = detail->sizes().at(1);
-        QTRY_VERIFY(
+        VEL_TRY_VERIFY(
             WindowFixture::tabsOf(window.get()).windowLayout() &&
             App::decodeSavedTabs(fixture.defaults->data(QStringLiteral("browserTabs")))->window ==
                 WindowFixture::tabsOf(window.get()).windowLayout());
@@ -283,7 +283,7 @@ void TestRestart::theWindowComesBackWhereItWasWithItsPaneWidths()
     fixture.restart();
     auto window = fixture.makeWindow();
     window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(window.get(), TestSupport::hangGuardMs));
     QCOMPARE(window->geometry(), frame);
     QCOMPARE(window->findChild<QSplitter *>(QStringLiteral("columns"))->sizes().at(0), sidebar);
     QCOMPARE(window->findChild<QWidget *>(QStringLiteral("terminalPane"))->width(), pane);

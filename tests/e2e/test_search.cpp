@@ -36,14 +36,14 @@ private Q_SLOTS:
         auto *field = window->findChild<QLineEdit *>(QStringLiteral("searchField"));
         auto *table = window->findChild<QTableView *>(QStringLiteral("fileListTable"));
         QVERIFY(field && table);
-        QTRY_COMPARE(table->model()->rowCount(), 3);
+        VEL_TRY_COMPARE(table->model()->rowCount(), 3);
         QVERIFY(WindowFixture::activate(window.get()));
         f.post(Core::Names::tessalineFocusSearch);
-        QTRY_VERIFY(field->hasFocus());
+        VEL_TRY_VERIFY(field->hasFocus());
 
         window->findChild<QToolButton *>(QStringLiteral("searchScopeContent"))->click();
         field->setText(QStringLiteral("Quarterly"));
-        QTRY_COMPARE(table->model()->rowCount(), 2);
+        VEL_TRY_COMPARE(table->model()->rowCount(), 2);
         QStringList names;
         for (int row = 0; row < 2; ++row)
             names.append(table->model()->index(row, 0).data().toString());

@@ -40,7 +40,7 @@ void TestSidebarWindow::smartFolderOpensItsScopeThenAppliesTheSearch()
     // Anything but a saved search is ignored.
     fixture.post(Core::Names::tessalineRunSmartSearch, QStringLiteral("x"));
     fixture.post(Core::Names::tessalineRunSmartSearch, QVariant::fromValue(folder));
-    QTRY_COMPARE(shownWhenApplied, std::optional(scope));
+    VEL_TRY_COMPARE(shownWhenApplied, std::optional(scope));
 }
 
 void TestSidebarWindow::recentFilesCommandFillsTheColumnAndReturns()

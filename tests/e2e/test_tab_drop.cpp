@@ -39,7 +39,7 @@ std::unique_ptr<TestTabDrop::Setup> TestTabDrop::windowWithTwoFolderTabs()
     s->fixture.store->addDirectory(s->photos);
     s->window = s->fixture.makeWindow();
     s->window->show();
-    if (!QTest::qWaitForWindowExposed(s->window.get()))
+    if (!QTest::qWaitForWindowExposed(s->window.get(), TestSupport::hangGuardMs))
         return nullptr;
     App::BrowserTabsModel &tabs = s->window->tabs()->model();
     tabs.newTab();
@@ -72,12 +72,12 @@ void TestTabDrop::restingOnATabSelectsItAndLeavingReturns()
     QVERIFY(enter.isAccepted());
     // The strip's timer wakes when the half second is up.
     s->fixture.clock.advance(std::chrono::milliseconds(500));
-    QTRY_COMPARE(tabs.activeTabId(), second);
+    VEL_TRY_COMPARE(tabs.activeTabId(), second);
 
     QDragLeaveEvent leave;
     QCoreApplication::sendEvent(s->window->windowHandle(), &leave);
     s->fixture.clock.advance(std::chrono::milliseconds(60));
-    QTRY_COMPARE(tabs.activeTabId(), first);
+    VEL_TRY_COMPARE(tabs.activeTabId(), first);
 }
 
 void TestTabDrop::droppingMovesIntoTheTabsFolderAndReportsACopy()
@@ -97,7 +97,7 @@ void TestTabDrop::droppingMovesIntoTheTabsFolderAndReportsACopy()
     QVERIFY(drop.isAccepted());
     // The source must not delete its original: the move already happened here.
     QCOMPARE(drop.dropAction(), Qt::CopyAction);
-    QTRY_COMPARE(s->fixture.tree.read(QStringLiteral("photos/report 2.pdf")), QByteArray("new"));
+    VEL_TRY_COMPARE(s->fixture.tree.read(QStringLiteral("photos/report 2.pdf")), QByteArray("new"));
     QCOMPARE(s->fixture.tree.read(QStringLiteral("photos/report.pdf")), QByteArray("old"));
     QVERIFY(!s->fixture.tree.exists(QStringLiteral("elsewhere/report.pdf")));
     // The window stays on (or returns to) the tab of before the drag.

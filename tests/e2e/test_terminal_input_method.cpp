@@ -22,8 +22,6 @@ using TestSupport::WindowFixture;
 
 namespace {
 
-constexpr int imeShellTimeoutMs = 10000;
-
 bool hasLine(BellTerminalView *view, const QString &wanted)
 {
     const QStringList lines = view->visibleLines();
@@ -83,17 +81,17 @@ void TestTerminalInputMethod::japaneseReachesTheShellAndTheSourceFollowsTheKeys(
         QSKIP("the platform never activates the window");
     auto *pane = window->findChild<TerminalPane *>(QStringLiteral("terminalPane"));
     QVERIFY(pane);
-    QTRY_VERIFY_WITH_TIMEOUT(atPrompt(pane->currentView()), imeShellTimeoutMs);
+    VEL_TRY_VERIFY(atPrompt(pane->currentView()));
     BellTerminalView *view = pane->currentView();
 
     // Focus at the prompt brings the ASCII layout.
     view->setFocus(Qt::MouseFocusReason);
-    QTRY_COMPARE(sources.current(), QStringLiteral("keyboard-us"));
+    VEL_TRY_COMPARE(sources.current(), QStringLiteral("keyboard-us"));
     // Kana goes back to the Japanese mode, and the key itself types nothing.
     // (QTest's key clicks know no Kana key; the event is sent as the platform sends it.)
     QKeyEvent kana(QEvent::KeyPress, Qt::Key_Hiragana_Katakana, Qt::NoModifier);
     QApplication::sendEvent(view, &kana);
-    QTRY_COMPARE(sources.current(), QStringLiteral("mozc"));
+    VEL_TRY_COMPARE(sources.current(), QStringLiteral("mozc"));
 
     sendInputMethodEvent(view, QStringLiteral("えこー"));
     QVERIFY(view->isComposing());
@@ -104,7 +102,7 @@ void TestTerminalInputMethod::japaneseReachesTheShellAndTheSourceFollowsTheKeys(
     sendInputMethodEvent(view, {});
     QVERIFY(!hasLine(view, QStringLiteral("日本語")));
     QTest::keyClick(view, Qt::Key_Return);
-    QTRY_VERIFY_WITH_TIMEOUT(hasLine(view, QStringLiteral("日本語")), imeShellTimeoutMs);
+    VEL_TRY_VERIFY(hasLine(view, QStringLiteral("日本語")));
 }
 
 VEL_TEST_MAIN(TestTerminalInputMethod)

@@ -158,18 +158,18 @@ void TestTerminalPane::theSideWithoutTheFocusIsDimmed()
     m_fixture->post(Core::Names::tessalineFocusLeftPane, m_window.get());
     m_fixture->post(Core::Names::tessalineToggleTerminal, m_window.get());
     QVERIFY(pane()->isVisible());
-    QTRY_COMPARE(shadeOf(pane()), 0.35);
+    VEL_TRY_COMPARE(shadeOf(pane()), 0.35);
     QCOMPARE(shadeOf(browserColumn()), 0.0);
 
     m_fixture->post(Core::Names::tessalineFocusRightPane, m_window.get());
     QVERIFY(terminalFocused());
-    QTRY_COMPARE(shadeOf(browserColumn()), 0.35);
-    QTRY_COMPARE(shadeOf(pane()), 0.0);
+    VEL_TRY_COMPARE(shadeOf(browserColumn()), 0.35);
+    VEL_TRY_COMPARE(shadeOf(pane()), 0.0);
     QVERIFY(!pane()->graphicsEffect());
     QVERIFY(!browserColumn()->graphicsEffect());
 
     m_fixture->post(Core::Names::tessalineToggleTerminal, m_window.get());
-    QTRY_COMPARE(shadeOf(browserColumn()), 0.0);
+    VEL_TRY_COMPARE(shadeOf(browserColumn()), 0.0);
 }
 
 void TestTerminalPane::mouseFollowLogsEachStep()
@@ -211,9 +211,9 @@ void TestTerminalPane::ctrlGraveClosesTheTerminalFromInsideIt()
     QVERIFY(close);
     QCOMPARE(close->toolTip(), QStringLiteral("Close the terminal (Ctrl+`)"));
     m_fixture->post(Core::Names::tessalineFocusRightPane, m_window.get());
-    QTRY_VERIFY(terminalFocused());
+    VEL_TRY_VERIFY(terminalFocused());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_QuoteLeft, Qt::ControlModifier);
-    QTRY_VERIFY(!pane()->isVisible());
+    VEL_TRY_VERIFY(!pane()->isVisible());
 }
 
 // A window made as narrow as it goes (740 pixels asked for) still shows the terminal
@@ -223,10 +223,10 @@ void TestTerminalPane::aNarrowWindowKeepsTheListAndThePaneWhole()
     m_fixture->defaults->setValue(QStringLiteral("terminalEnabled"), true);
     m_fixture->services.parts.makeBrowserView = Window::browserMaker(m_fixture->services);
     m_window = m_fixture->windowOn(m_fixture->tree.folder(QStringLiteral("dups")));
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get(), TestSupport::hangGuardMs));
     m_window->resize(740, 500);
     QCoreApplication::processEvents();
-    QTRY_VERIFY(pane() && pane()->isVisible());
+    VEL_TRY_VERIFY(pane() && pane()->isVisible());
     const QRect paneFrame(pane()->mapTo(m_window.get(), QPoint(0, 0)), pane()->size());
     QVERIFY2(m_window->rect().contains(paneFrame),
              qPrintable(QStringLiteral("pane %1+%2 in a window of %3")
@@ -235,11 +235,11 @@ void TestTerminalPane::aNarrowWindowKeepsTheListAndThePaneWhole()
                             .arg(m_window->width())));
     QVERIFY(pane()->width() >= App::minimumTerminalPaneWidth);
     auto *list = m_window->findChild<QTableView *>(QStringLiteral("fileListTable"));
-    QTRY_VERIFY(list && list->isVisible());
-    QTRY_VERIFY2(list->horizontalHeader()->length() <= list->viewport()->width(),
-                 qPrintable(QStringLiteral("columns %1 in %2")
-                                .arg(list->horizontalHeader()->length())
-                                .arg(list->viewport()->width())));
+    VEL_TRY_VERIFY(list && list->isVisible());
+    VEL_TRY_VERIFY2(list->horizontalHeader()->length() <= list->viewport()->width(),
+                    qPrintable(QStringLiteral("columns %1 in %2")
+                                   .arg(list->horizontalHeader()->length())
+                                   .arg(list->viewport()->width())));
     const QRect listFrame(list->mapTo(m_window.get(), QPoint(0, 0)), list->size());
     QVERIFY(listFrame.right() < paneFrame.left());
 }
@@ -255,8 +255,8 @@ void TestTerminalPane::theFirstWindowMakesRoomForTheSavedPaneWidth()
     WindowFixture::tabsOf(m_window.get())
         .showUnregisteredFolder(m_fixture->tree.folder(QStringLiteral("work")));
     m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-    QTRY_VERIFY(pane() && pane()->isVisible());
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get(), TestSupport::hangGuardMs));
+    VEL_TRY_VERIFY(pane() && pane()->isVisible());
     const QSize available = m_window->screen()->availableSize();
     // The screen's free area less the room kept for the window manager's frame.
     const int room = available.width() - 16;

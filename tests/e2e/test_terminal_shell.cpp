@@ -25,8 +25,6 @@ using Window::Ui::MainWindow;
 
 namespace {
 
-constexpr int promptTimeoutMs = 10000;
-
 // /etc/profile sets the prompt by user: "# " for root, else "$ ".
 bool shellAtPrompt(BellTerminalView *view)
 {
@@ -151,14 +149,14 @@ void TestTerminalShell::paneShowsTheShellOfTheTabsFolder()
 {
     const QString folder = m_fixture->tree.folder(QStringLiteral("work"));
     auto window = m_fixture->windowOn(folder);
-    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-    QTRY_VERIFY_WITH_TIMEOUT(shellAtPrompt(viewOf(window.get())), promptTimeoutMs);
+    QVERIFY(QTest::qWaitForWindowExposed(window.get(), TestSupport::hangGuardMs));
+    VEL_TRY_VERIFY(shellAtPrompt(viewOf(window.get())));
 
     // The shell works in the tab's folder.
     m_fixture->post(Core::Names::tessalineSendTextToTerminal,
                     QStringLiteral("pwd; echo \"h\"\"i\""));
     pressReturn(window.get());
-    QTRY_VERIFY_WITH_TIMEOUT(printed(viewOf(window.get()), QStringLiteral("hi")), promptTimeoutMs);
+    VEL_TRY_VERIFY(printed(viewOf(window.get()), QStringLiteral("hi")));
     QVERIFY(printed(viewOf(window.get()), folder));
 }
 
@@ -167,7 +165,7 @@ void TestTerminalShell::sentTextReachesOneWindowOnly()
     auto first = m_fixture->windowOn(m_fixture->tree.folder(QStringLiteral("one")));
     auto second = m_fixture->windowOn(m_fixture->tree.folder(QStringLiteral("two")));
     for (MainWindow *w : {first.get(), second.get()})
-        QTRY_VERIFY_WITH_TIMEOUT(shellAtPrompt(viewOf(w)), promptTimeoutMs);
+        VEL_TRY_VERIFY(shellAtPrompt(viewOf(w)));
     // The text is the object, so the key window types it.
     QVERIFY(WindowFixture::activate(first.get()));
     m_fixture->post(Core::Names::tessalineSendTextToTerminal, QStringLiteral("echo \"fi\"\"rst\""));
@@ -176,10 +174,8 @@ void TestTerminalShell::sentTextReachesOneWindowOnly()
     m_fixture->post(Core::Names::tessalineSendTextToTerminal,
                     QStringLiteral("echo \"se\"\"cond\""));
     pressReturn(second.get());
-    QTRY_VERIFY_WITH_TIMEOUT(printed(viewOf(first.get()), QStringLiteral("first")),
-                             promptTimeoutMs);
-    QTRY_VERIFY_WITH_TIMEOUT(printed(viewOf(second.get()), QStringLiteral("second")),
-                             promptTimeoutMs);
+    VEL_TRY_VERIFY(printed(viewOf(first.get()), QStringLiteral("first")));
+    VEL_TRY_VERIFY(printed(viewOf(second.get()), QStringLiteral("second")));
     QVERIFY(!printed(viewOf(first.get()), QStringLiteral("second")));
     QVERIFY(!printed(viewOf(second.get()), QStringLiteral("first")));
 }
@@ -190,13 +186,12 @@ void TestTerminalShell::clearWipesTheScreenWhileAProgramRuns()
 {
     auto window = m_fixture->windowOn(m_fixture->tree.folder(QStringLiteral("work")));
     QVERIFY(WindowFixture::activate(window.get()));
-    QTRY_VERIFY_WITH_TIMEOUT(shellAtPrompt(viewOf(window.get())), promptTimeoutMs);
+    VEL_TRY_VERIFY(shellAtPrompt(viewOf(window.get())));
     m_fixture->post(Core::Names::tessalineSendTextToTerminal,
                     QStringLiteral("echo \"ma\"\"rk\"; cat"));
     pressReturn(window.get());
-    QTRY_VERIFY_WITH_TIMEOUT(printed(viewOf(window.get()), QStringLiteral("mark")),
-                             promptTimeoutMs);
-    QTRY_VERIFY_WITH_TIMEOUT(!viewOf(window.get())->isShellInForeground(), promptTimeoutMs);
+    VEL_TRY_VERIFY(printed(viewOf(window.get()), QStringLiteral("mark")));
+    VEL_TRY_VERIFY(!viewOf(window.get())->isShellInForeground());
 
     m_fixture->post(Core::Names::tessalineClearTerminal);
     QVERIFY(!shows(viewOf(window.get()), QStringLiteral("ma")));
@@ -209,7 +204,7 @@ void TestTerminalShell::aSessionIsBroughtForwardInTheWindowHoldingIt()
     auto first = m_fixture->windowOn(one);
     auto second = m_fixture->windowOn(two);
     for (MainWindow *w : {first.get(), second.get()})
-        QTRY_VERIFY_WITH_TIMEOUT(shellAtPrompt(viewOf(w)), promptTimeoutMs);
+        VEL_TRY_VERIFY(shellAtPrompt(viewOf(w)));
     QVERIFY(WindowFixture::activate(first.get()));
 
     // The key window does not open the folder whose shell lives in the other window.
@@ -225,7 +220,7 @@ void TestTerminalShell::aSessionIsBroughtForwardInTheWindowHoldingIt()
     m_fixture->post(Core::Names::tessalineActivateTerminalSession,
                     QVariant::fromValue(Core::TerminalSessionRef{three}));
     // The folder opens once the disk, asked off the main thread, has answered.
-    QTRY_COMPARE(WindowFixture::tabsOf(first.get()).activeTab()->terminalFolder(), three);
+    VEL_TRY_COMPARE(WindowFixture::tabsOf(first.get()).activeTab()->terminalFolder(), three);
     QCOMPARE(WindowFixture::tabsOf(second.get()).activeTab()->terminalFolder(), two);
 }
 
@@ -237,10 +232,10 @@ void TestTerminalShell::quittingAsksWhileAProgramRuns()
     QPointer<MainWindow> window = app.windows().first();
     WindowFixture::tabsOf(window).showUnregisteredFolder(
         m_fixture->tree.folder(QStringLiteral("notes")));
-    QTRY_VERIFY_WITH_TIMEOUT(shellAtPrompt(viewOf(window)), promptTimeoutMs);
+    VEL_TRY_VERIFY(shellAtPrompt(viewOf(window)));
     // A program that reads the terminal, as an editor does.
     viewOf(window)->session().bridge().send("cat\r");
-    QTRY_VERIFY_WITH_TIMEOUT(!viewOf(window)->isShellInForeground(), promptTimeoutMs);
+    VEL_TRY_VERIFY(!viewOf(window)->isShellInForeground());
     // The process table is read off the main thread, and a quit asked before that reading
     // is in names the job only as a program: under load the reading can take a while.
     const auto quitNamesCat = [&app] {
@@ -248,7 +243,7 @@ void TestTerminalShell::quittingAsksWhileAProgramRuns()
         app.windowController().quit(nullptr);
         return cancel.asked && cancel.text.contains(QStringLiteral("cat in “notes”"));
     };
-    QTRY_VERIFY_WITH_TIMEOUT(quitNamesCat(), promptTimeoutMs);
+    VEL_TRY_VERIFY(quitNamesCat());
     QVERIFY(window && window->isVisible());
     QVERIFY(!viewOf(window)->isShellInForeground());
     QVERIFY(!App::Settings::suppressQuitConfirmation.read(*m_fixture->defaults));
@@ -263,7 +258,7 @@ void TestTerminalShell::quittingAsksWhileAProgramRuns()
         app.windowController().quit(nullptr);
         QVERIFY(quit.asked);
     }
-    QTRY_VERIFY(!window || !window->isVisible());
+    VEL_TRY_VERIFY(!window || !window->isVisible());
     QVERIFY(App::Settings::suppressQuitConfirmation.read(*m_fixture->defaults));
 }
 

@@ -97,7 +97,7 @@ void TestTerminalWiring::activatingASessionGoesToTheWindowHoldingIt()
     m_fixture->post(Core::Names::tessalineActivateTerminalSession,
                     QVariant::fromValue(Core::TerminalSessionRef{held}));
     QCOMPARE(*secondTabs.activeTab()->terminalFolder(), secondFolder);
-    QTRY_COMPARE(QApplication::activeWindow(), first.get());
+    VEL_TRY_COMPARE(QApplication::activeWindow(), first.get());
 
     // A folder no window has a terminal for opens in the front window, and only there.
     const QString elsewhere = m_fixture->tree.folder(QStringLiteral("elsewhere"));
@@ -105,7 +105,7 @@ void TestTerminalWiring::activatingASessionGoesToTheWindowHoldingIt()
                     QVariant::fromValue(Core::TerminalSessionRef{elsewhere}));
     App::BrowserTabsModel &firstTabs = WindowFixture::tabsOf(first.get());
     // The folder opens once the disk, asked off the main thread, has answered.
-    QTRY_COMPARE(*firstTabs.activeTab()->terminalFolder(), elsewhere);
+    VEL_TRY_COMPARE(*firstTabs.activeTab()->terminalFolder(), elsewhere);
     QCOMPARE(firstTabs.tabs().size(), 1);
     QCOMPARE(*secondTabs.activeTab()->terminalFolder(), secondFolder);
 }
@@ -114,7 +114,7 @@ void TestTerminalWiring::anUnshownSessionNotifiesAndItsClickBringsItBack()
 {
     const QString waiting = m_fixture->tree.folder(QStringLiteral("waiting"));
     auto window = m_fixture->windowOn(waiting);
-    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(window.get(), TestSupport::hangGuardMs));
     App::BrowserTabsModel &tabs = WindowFixture::tabsOf(window.get());
     const QUuid waitingTab = *tabs.activeTabId();
     FakePseudoTerminal *waitingShell = shownTerminal(window.get());
@@ -127,7 +127,7 @@ void TestTerminalWiring::anUnshownSessionNotifiesAndItsClickBringsItBack()
     waitingShell->pushOutput("\x1b]777;notify;tool;All tests <passed>\x07");
     auto &desktop =
         static_cast<Platform::FakeDesktopNotifications &>(*m_fixture->fakeServices.notifications);
-    QTRY_COMPARE(desktop.notices().size(), 1);
+    VEL_TRY_COMPARE(desktop.notices().size(), 1);
     QVERIFY(desktop.notices().first().title.startsWith(QStringLiteral("waiting")));
     QCOMPARE(desktop.notices().first().body, QStringLiteral("All tests &lt;passed&gt;"));
     const QList<Terminal::TerminalSessionInfo> others = paneOf(window.get())->otherSessions();
@@ -135,7 +135,7 @@ void TestTerminalWiring::anUnshownSessionNotifiesAndItsClickBringsItBack()
     QVERIFY(others.first().unread);
     auto &launcher =
         static_cast<Platform::FakeLauncherBadge &>(*m_fixture->fakeServices.launcherBadge);
-    QTRY_COMPARE(launcher.count(), 1);
+    VEL_TRY_COMPARE(launcher.count(), 1);
 
     desktop.click(1);
     QCoreApplication::processEvents();
@@ -156,15 +156,15 @@ void TestTerminalWiring::aSessionInACoveredWindowNotifies()
     coveredShell->pushOutput("\x1b]777;notify;tool;Build finished\x07");
     auto &desktop =
         static_cast<Platform::FakeDesktopNotifications &>(*m_fixture->fakeServices.notifications);
-    QTRY_COMPARE(desktop.notices().size(), 1);
+    VEL_TRY_COMPARE(desktop.notices().size(), 1);
     QCOMPARE(desktop.notices().first().body, QStringLiteral("Build finished"));
     auto &launcher =
         static_cast<Platform::FakeLauncherBadge &>(*m_fixture->fakeServices.launcherBadge);
-    QTRY_COMPARE(launcher.count(), 1);
+    VEL_TRY_COMPARE(launcher.count(), 1);
 
     // Bringing the covered window to the front shows the session: its mark goes.
     QVERIFY(WindowFixture::activate(covered.get()));
-    QTRY_COMPARE(launcher.count(), 0);
+    VEL_TRY_COMPARE(launcher.count(), 0);
 }
 
 void TestTerminalWiring::closingATabEndsItsIdleShellOnly()
@@ -186,7 +186,7 @@ void TestTerminalWiring::closingATabEndsItsIdleShellOnly()
     // shows that nothing else runs in its session.
     QSignalSpy idleEnded(idleShell, &Platform::PseudoTerminal::exited);
     tabs.closeTab(idleTab);
-    QTRY_COMPARE(idleEnded.count(), 1);
+    VEL_TRY_COMPARE(idleEnded.count(), 1);
     tabs.closeTab(busyTab);
     QCoreApplication::processEvents();
     QVERIFY(!busyShell->closeGrace().has_value());

@@ -46,7 +46,7 @@ std::unique_ptr<TestTwoWindows::Windows> TestTwoWindows::twoWindowsWithTwoTabsEa
     for (MainWindow *w : {windows->first.get(), windows->second.get()}) {
         w->tabs()->model().newTab();
         w->show();
-        if (!QTest::qWaitForWindowExposed(w))
+        if (!QTest::qWaitForWindowExposed(w, TestSupport::hangGuardMs))
             return nullptr;
     }
     return windows;
@@ -90,7 +90,7 @@ void TestTwoWindows::closingTheLastTabClosesOnlyThatWindow()
     activate(w->second.get());
     w->fixture.post(Core::Names::tessalineCloseTab);
     w->fixture.post(Core::Names::tessalineCloseTab);
-    QTRY_VERIFY(!w->second->isVisible());
+    VEL_TRY_VERIFY(!w->second->isVisible());
     QVERIFY(w->first->isVisible());
     QCOMPARE(w->first->tabs()->model().tabs().size(), 2);
 }
@@ -117,8 +117,8 @@ void TestTwoWindows::aMenuChoiceActsInTheWindowOfThatMenu()
     QVERIFY(home);
     home->trigger();
     // The disk is asked off the main thread; the folder shows when it has answered.
-    QTRY_COMPARE(w->first->tabs()->model().activeTab()->currentPath,
-                 std::optional(QDir::cleanPath(QDir::homePath())));
+    VEL_TRY_COMPARE(w->first->tabs()->model().activeTab()->currentPath,
+                    std::optional(QDir::cleanPath(QDir::homePath())));
     QCOMPARE(w->second->tabs()->model().activeTab()->currentPath, before);
 }
 

@@ -59,15 +59,16 @@ void TestWindowCommands::toggleTerminalWidensAndNarrowsTheWindow()
     m_fixture->post(Core::Names::tessalineToggleTerminal);
     QVERIFY(pane->isVisible());
     QCOMPARE(m_fixture->defaults->boolValue(QStringLiteral("terminalEnabled")), true);
-    QTRY_COMPARE(m_window->width(), widened.width());
+    VEL_TRY_COMPARE(m_window->width(), widened.width());
 
     m_fixture->post(Core::Names::tessalineToggleTerminal);
     QVERIFY(!pane->isVisible());
     QCOMPARE(m_fixture->defaults->boolValue(QStringLiteral("terminalEnabled")), false);
     // Never narrower than the window's own minimum.
-    QTRY_COMPARE(m_window->width(),
-                 std::max(App::narrowedWindowFrame(widened, App::defaultTerminalPaneWidth).width(),
-                          m_window->minimumWidth()));
+    VEL_TRY_COMPARE(
+        m_window->width(),
+        std::max(App::narrowedWindowFrame(widened, App::defaultTerminalPaneWidth).width(),
+                 m_window->minimumWidth()));
     // The window's own resizing is no width the user chose.
     QVERIFY(!m_fixture->defaults->hasStoredValue(QStringLiteral("terminalPaneWidth")));
 }
@@ -83,7 +84,7 @@ void TestWindowCommands::goToFolderExpandsTheTildeAndOpensTheFolder()
     dialog->accept();
     // The disk is asked off the main thread; the folder shows when it has answered.
     const App::BrowserTab *active = nullptr;
-    QTRY_VERIFY((active = m_window->tabs()->model().activeTab()) && active->temporaryRoot);
+    VEL_TRY_VERIFY((active = m_window->tabs()->model().activeTab()) && active->temporaryRoot);
     QCOMPARE(active->temporaryRoot->path, folder);
     QCOMPARE(m_window->windowTitle(), QStringLiteral("Projects"));
 }
@@ -100,11 +101,11 @@ void TestWindowCommands::goToAMissingFolderSaysSoAndKeepsTheEntry()
     QVERIFY(problem && !problem->isVisibleTo(dialog));
     dialog->findChild<QLineEdit *>()->setText(QStringLiteral("/no/such/folder"));
     dialog->accept();
-    QTRY_COMPARE(sound.count(), beeps + 1);
+    VEL_TRY_COMPARE(sound.count(), beeps + 1);
 
     QDialog *again = nullptr;
-    QTRY_VERIFY((again = m_window->findChild<QDialog *>(QStringLiteral("goToFolderDialog"))) &&
-                again->isVisible());
+    VEL_TRY_VERIFY((again = m_window->findChild<QDialog *>(QStringLiteral("goToFolderDialog"))) &&
+                   again->isVisible());
     QCOMPARE(again->findChild<QLineEdit *>()->text(), QStringLiteral("/no/such/folder"));
     problem = again->findChild<QLabel *>(QStringLiteral("goToFolderProblem"));
     QVERIFY(problem && problem->isVisible());

@@ -161,13 +161,13 @@ QStringList runXdndPeer(const QStringList &arguments)
 {
     QProcess peer;
     peer.start(QCoreApplication::applicationDirPath() + QStringLiteral("/xdnd_peer"), arguments);
-    if (!peer.waitForStarted())
+    if (!peer.waitForStarted(TestSupport::hangGuardMs))
         return {QStringLiteral("did not start")};
     // The window answers the peer from this event loop while the peer runs.
     QSignalSpy finished(&peer, &QProcess::finished);
-    if (!finished.wait(40000)) {
+    if (!finished.wait(TestSupport::hangGuardMs)) {
         peer.kill();
-        peer.waitForFinished(2000);
+        peer.waitForFinished(TestSupport::hangGuardMs);
     }
     return QString::fromUtf8(peer.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
 }
@@ -207,8 +207,8 @@ void TestX11DragAndDrop::filesDraggedOutReachTheOtherProgram()
 {
     DragScene s({QStringLiteral("report.txt")});
     const QString file = QDir(s.work).filePath(QStringLiteral("report.txt"));
-    QVERIFY(QTest::qWaitForWindowExposed(s.window.get()));
-    QTRY_VERIFY(s.rowOf(QStringLiteral("report.txt")) >= 0);
+    QVERIFY(QTest::qWaitForWindowExposed(s.window.get(), TestSupport::hangGuardMs));
+    VEL_TRY_VERIFY(s.rowOf(QStringLiteral("report.txt")) >= 0);
     const QPoint from = s.rowPoint(QStringLiteral("report.txt"));
     const QStringList printed =
         runXdndPeer({QStringLiteral("target"), QStringLiteral("1250"), QStringLiteral("100"),
@@ -243,8 +243,8 @@ void TestX11DragAndDrop::dropsFromTheOtherProgramTakeOnlyWhatItAllows()
     QFETCH(bool, moves);
     DragScene s;
     const QString file = s.f.tree.file(QStringLiteral("elsewhere/photo.jpg"), "picture");
-    QVERIFY(QTest::qWaitForWindowExposed(s.window.get()));
-    QTRY_VERIFY(s.rowOf(QStringLiteral("inbox")) >= 0);
+    QVERIFY(QTest::qWaitForWindowExposed(s.window.get(), TestSupport::hangGuardMs));
+    VEL_TRY_VERIFY(s.rowOf(QStringLiteral("inbox")) >= 0);
     const QPoint at = s.targetPoint(target);
     const QStringList printed =
         runXdndPeer({QStringLiteral("source"), QString::number(s.window->winId()),
@@ -255,7 +255,7 @@ void TestX11DragAndDrop::dropsFromTheOtherProgramTakeOnlyWhatItAllows()
     // Whatever was done is reported as what the source allowed.
     QCOMPARE(printed.value(1).section(u' ', 2), u"XdndAction"_s + allowed);
     const QString arrived = destination + QStringLiteral("/photo.jpg");
-    QTRY_COMPARE(s.f.tree.read(arrived), QByteArray("picture"));
+    VEL_TRY_COMPARE(s.f.tree.read(arrived), QByteArray("picture"));
     QCOMPARE(QFileInfo::exists(file), !moves);
 }
 
@@ -275,8 +275,8 @@ void TestX11DragAndDrop::aFolderOntoItsOwnSubfolderIsRefusedWhileHovering()
 {
     QFETCH(QString, target);
     DragScene s;
-    QVERIFY(QTest::qWaitForWindowExposed(s.window.get()));
-    QTRY_VERIFY(s.rowOf(QStringLiteral("inbox")) >= 0);
+    QVERIFY(QTest::qWaitForWindowExposed(s.window.get(), TestSupport::hangGuardMs));
+    VEL_TRY_VERIFY(s.rowOf(QStringLiteral("inbox")) >= 0);
     const bool web = target == u"web";
     const QPoint at = s.targetPoint(web ? u"list"_s : target);
     const QString dragged = target == u"folder row" ? s.work : s.work + u"/inbox"_s;

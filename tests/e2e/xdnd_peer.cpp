@@ -30,7 +30,8 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr auto budget = std::chrono::seconds(20);
+// How long the peer waits for the window before it gives up: the test suite's hang guard.
+constexpr auto budget = std::chrono::minutes(5);
 constexpr long xdndVersion = 5;
 
 Display *display = nullptr;

@@ -103,13 +103,13 @@ void TestAppHelpers::quotedPathStartsTheRightProgram()
     // A process that has already exited stands in for the quitting application.
     QProcess gone;
     gone.start(QStringLiteral("/bin/true"), {});
-    QVERIFY(gone.waitForStarted());
+    QVERIFY(gone.waitForStarted(TestSupport::hangGuardMs));
     const qint64 pid = gone.processId();
-    QVERIFY(gone.waitForFinished());
+    QVERIFY(gone.waitForFinished(TestSupport::hangGuardMs));
 
     QProcess shell;
     shell.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), relaunchScript(pid, program)});
-    QVERIFY(shell.waitForFinished(10000));
+    QVERIFY(shell.waitForFinished(TestSupport::hangGuardMs));
     QCOMPARE(shell.exitCode(), 0);
     QVERIFY(QFile::exists(program + QStringLiteral(".started")));
 }
@@ -124,7 +124,7 @@ void TestAppHelpers::scriptGivesUpWhileTheProcessLives()
     script.replace(QStringLiteral("-gt 600"), QStringLiteral("-gt 2"));
     QProcess shell;
     shell.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script});
-    QVERIFY(shell.waitForFinished(10000));
+    QVERIFY(shell.waitForFinished(TestSupport::hangGuardMs));
     QCOMPARE(shell.exitCode(), 0);
     QVERIFY(!QFile::exists(program));
 }

@@ -1,8 +1,10 @@
 #include "browser/file_browser_view.h"
 
+#include "browser/browser_location.h"
 #include "browser/folder_search.h"
 #include "browser/item_actions.h"
 #include "core/file_drop_planner.h"
+#include "core/localized_text.h"
 #include "core/url_path.h"
 
 namespace Browser {
@@ -22,6 +24,23 @@ void FileBrowserView::carryOutDrop(const Core::FolderDrop &drop, const QString &
 {
     if (!drop.isRefused())
         m_actions->files().dropInto(drop.carried, folder, drop.perform);
+}
+
+void FileBrowserView::carryOutLateDrop(const Core::FolderDrop &drop, const QString &folder)
+{
+    if (drop.isRefused())
+        m_location->showNotice(
+            Core::localizedText(QStringLiteral("ドロップした項目はこのフォルダに入れられません。"),
+                                QStringLiteral("The dropped items cannot go into this folder.")));
+    else
+        carryOutDrop(drop, folder);
+}
+
+void FileBrowserView::refuseLateDrop()
+{
+    m_location->showNotice(Core::localizedText(
+        QStringLiteral("ドロップを確かめられませんでした。もう一度ドロップしてください。"),
+        QStringLiteral("The drop could not be checked in time. Drop again.")));
 }
 
 } // namespace Browser

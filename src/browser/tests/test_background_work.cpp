@@ -58,7 +58,7 @@ private Q_SLOTS:
         QObject context;
         bool done = false;
         start(context, [&done] { done = true; });
-        const bool finished = QTest::qWaitFor([&done] { return done; }, 5000);
+        const bool finished = TestSupport::waitFor([&done] { return done; });
         release.release(held);
         qtPool->waitForDone();
         QVERIFY(finished);

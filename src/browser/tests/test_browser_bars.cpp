@@ -111,14 +111,14 @@ private Q_SLOTS:
         // The main thread goes on while the question is open.
         bool ticked = false;
         QTimer::singleShot(0, view.get(), [&ticked] { ticked = true; });
-        QTRY_VERIFY(ticked);
+        VEL_TRY_VERIFY(ticked);
         QCOMPARE(view->currentFolder(), dir.path());
         if (meanwhile == u"other"_s)
             view->setCurrentFolder(dir.filePath(u"other"_s));
         if (meanwhile == u"click"_s)
             view->location().activatePathSegment(dir.filePath(u"other"_s));
         disk.release();
-        QTRY_COMPARE(disk.answered(), disk.asked());
+        VEL_TRY_COMPARE(disk.answered(), disk.asked());
         QCOMPARE(view->currentFolder(), dir.filePath(shown));
         QCOMPARE(f.beeps, 0);
     }

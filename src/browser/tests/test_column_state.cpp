@@ -105,7 +105,7 @@ void TestColumnState::clicksNavigateAndSelect()
     QCOMPARE(c.view->currentFolder(), fsPath("/r/a"));
     QCOMPARE(c.view->modes().columnFolders(), (QStringList{fsPath("/r"), fsPath("/r/a")}));
     c.f.queue.finishAll();
-    QTRY_COMPARE(c.view->selection().ids(), QSet<QString>{fsPath("/r/a/note.md")});
+    VEL_TRY_COMPARE(c.view->selection().ids(), QSet<QString>{fsPath("/r/a/note.md")});
     QCOMPARE(c.view->modes().highlightedPath(fsPath("/r/a")), fsPath("/r/a/note.md"));
     // A file of the current folder is selected at once.
     c.view->setCurrentFolder(fsPath("/r/a/x"));

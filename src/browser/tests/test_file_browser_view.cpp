@@ -479,13 +479,13 @@ void TestFileBrowserView::aFolderMadeAgainKeepsUpdating()
     f.disk[folder] = {item(QStringLiteral("/recr/new.txt"))};
     events.send(folder, {Platform::FolderChange::Kind::FolderRemoved,
                          Platform::FolderChange::Kind::WatchEnded});
-    QTRY_VERIFY(!f.queue.jobs.isEmpty());
+    VEL_TRY_VERIFY(!f.queue.jobs.isEmpty());
     f.queue.finishAll();
     QCOMPARE(idsOf(view.listing().items()), QStringList{QStringLiteral("/recr/new.txt")});
     QVERIFY(events.watchOf(folder) > 0);
     f.disk[folder].append(item(QStringLiteral("/recr/newer.txt")));
     events.send(folder, {Platform::FolderChange::Kind::Entries});
-    QTRY_VERIFY(!f.queue.jobs.isEmpty());
+    VEL_TRY_VERIFY(!f.queue.jobs.isEmpty());
     f.queue.finishAll();
     QCOMPARE(view.listing().items().size(), 2);
 
@@ -493,7 +493,7 @@ void TestFileBrowserView::aFolderMadeAgainKeepsUpdating()
     events.refuse(folder, ENOENT);
     events.send(folder, {Platform::FolderChange::Kind::FolderRemoved,
                          Platform::FolderChange::Kind::WatchEnded});
-    QTRY_VERIFY(!f.queue.jobs.isEmpty());
+    VEL_TRY_VERIFY(!f.queue.jobs.isEmpty());
     f.queue.finishAll();
     QCOMPARE(events.watchOf(folder), -1);
     events.refuse(folder, 0);

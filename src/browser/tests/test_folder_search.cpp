@@ -52,7 +52,7 @@ private Q_SLOTS:
             f.search().setText(QString::fromLatin1(text));
         QVERIFY(f.queue.jobs.isEmpty());
         QVERIFY(f.search().isSearching());
-        QTRY_COMPARE(f.queue.jobs.size(), 1);
+        VEL_TRY_COMPARE(f.queue.jobs.size(), 1);
         f.queue.finishAll();
         QCOMPARE(f.searches.size(), 1);
         QCOMPARE(f.searches.first().text, QStringLiteral("abc"));

@@ -60,14 +60,14 @@ struct Repo
     {
         QProcess process;
         process.start(findGitProgram(), QStringList{QStringLiteral("-C"), top} + arguments);
-        return process.waitForFinished(30'000) && process.exitStatus() == QProcess::NormalExit &&
-               process.exitCode() == 0;
+        return process.waitForFinished(TestSupport::hangGuardMs) &&
+               process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
     }
     QByteArray output(const QStringList &arguments) const
     {
         QProcess process;
         process.start(findGitProgram(), QStringList{QStringLiteral("-C"), top} + arguments);
-        process.waitForFinished(30'000);
+        process.waitForFinished(TestSupport::hangGuardMs);
         return process.readAllStandardOutput().trimmed();
     }
     void configure(const Settings &settings) const
@@ -184,17 +184,27 @@ private Q_SLOTS:
         repo.configure({{QStringLiteral("filter.slow.smudge"),
                          QStringLiteral("echo $$ > '%1'; exec sleep 30").arg(pidFile)}});
         repo.write(QStringLiteral("a.txt"), "changed\n");
-        // Long enough for Git to reach the filter on a busy machine, far short of it.
-        const auto result = processGitRunner({3000ms, 3000ms})(gitArguments(
-            repo.top, {QStringLiteral("checkout"), QStringLiteral("--"), QStringLiteral("a.txt")},
-            GitCall::Action));
+        // Git must reach the filter within its limit, which a busy machine may not let it
+        // do: the limit then doubles until it does. The filter never ends.
+        const auto checkout = [&repo](std::chrono::milliseconds limit) {
+            return processGitRunner({limit, limit})(gitArguments(
+                repo.top,
+                {QStringLiteral("checkout"), QStringLiteral("--"), QStringLiteral("a.txt")},
+                GitCall::Action));
+        };
+        auto result = checkout(3000ms);
+        for (auto limit = 6000ms; !QFile::exists(pidFile) && limit < TestSupport::hangGuard;
+             limit *= 2) {
+            QFile::remove(repo.top + QStringLiteral("/.git/index.lock"));
+            result = checkout(limit);
+        }
         QVERIFY(!result);
         QCOMPARE(result.error().code, ETIMEDOUT);
         QFile file(pidFile);
         QVERIFY(file.open(QIODevice::ReadOnly));
         const pid_t filter = pid_t(file.readAll().trimmed().toInt());
         QVERIFY(filter > 0);
-        QTRY_VERIFY(!isRunning(filter));
+        VEL_TRY_VERIFY(!isRunning(filter));
     }
 
     // One name that is not UTF-8 among changed files: every entry keeps its badge, that

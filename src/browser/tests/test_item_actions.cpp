@@ -535,10 +535,10 @@ private Q_SLOTS:
         QCOMPARE(disk.asked(), 1);
         bool ticked = false;
         QTimer::singleShot(0, &view, [&ticked] { ticked = true; });
-        QTRY_VERIFY(ticked);
+        VEL_TRY_VERIFY(ticked);
         QVERIFY(added.isEmpty());
         disk.release();
-        QTRY_COMPARE(added, QStringList{sub});
+        VEL_TRY_COMPARE(added, QStringList{sub});
     }
 };
 

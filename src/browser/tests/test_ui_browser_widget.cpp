@@ -91,12 +91,12 @@ private Q_SLOTS:
         } widget;
         widget.resize(100, 100);
         widget.show();
-        QTRY_VERIFY(widget.paints > 0);
+        VEL_TRY_VERIFY(widget.paints > 0);
         const int before = widget.paints;
         int paintsAtStep = -1;
         widget.update();
         Browser::runAfterPendingPaints(&widget, [&] { paintsAtStep = widget.paints; });
-        QTRY_VERIFY(paintsAtStep >= 0);
+        VEL_TRY_VERIFY(paintsAtStep >= 0);
         QVERIFY(paintsAtStep > before);
 
         bool ran = false;
@@ -132,7 +132,7 @@ private Q_SLOTS:
             s.f.queue.finishAll();
             QCOMPARE(gitRuns, 0);
         }
-        QTRY_VERIFY(paints.count > 0);
+        VEL_TRY_VERIFY(paints.count > 0);
         QCoreApplication::processEvents();
         QCOMPARE(gitRuns, 0);
         // The listing still to do, or the query the paint let through.
@@ -154,7 +154,7 @@ private Q_SLOTS:
         s.f.queue.finishAll();
         QCOMPARE(s.f.listings, 1);
         s.f.settings.defaults.setValue(u"viewMode"_s, u"column"_s);
-        QTRY_VERIFY(s.shows(u"columnView"_s));
+        VEL_TRY_VERIFY(s.shows(u"columnView"_s));
         QVERIFY(s.f.listings >= 1);
     }
     // Only the shown mode's view is made with the browser; another mode's view is made
@@ -177,7 +177,7 @@ private Q_SLOTS:
         QVERIFY(!s.widget->findChild<QWidget *>(view));
         QVERIFY(!s.kind("Browser::Ui::ColumnView"));
         s.f.settings.defaults.setValue(u"viewMode"_s, mode);
-        QTRY_VERIFY(s.shows(view));
+        VEL_TRY_VERIFY(s.shows(view));
         QCOMPARE(s.widget->findChild<QAbstractItemView *>(view)->model()->rowCount(), 2);
     }
     // The column view answers the arrows: Up, Down, Home and End along the current
@@ -190,7 +190,7 @@ private Q_SLOTS:
         s.f.settings.defaults.setValue(u"viewMode"_s, u"column"_s);
         s.show();
         s.f.queue.finishAll();
-        QTRY_VERIFY(s.shows(u"columnView"_s));
+        VEL_TRY_VERIFY(s.shows(u"columnView"_s));
         auto *columns = s.widget->findChild<QWidget *>(u"columnView"_s);
         const auto selected = [&] {
             QStringList paths;
@@ -214,12 +214,12 @@ private Q_SLOTS:
         press(Qt::Key_Home);
         QCOMPARE(selected(), QStringList{u"/a/x"_s});
         press(Qt::Key_Right);
-        QTRY_COMPARE(s.view().currentFolder(), u"/a/x"_s);
+        VEL_TRY_COMPARE(s.view().currentFolder(), u"/a/x"_s);
         press(Qt::Key_End);
-        QTRY_COMPARE(selected(), QStringList{u"/a/x/in.txt"_s});
+        VEL_TRY_COMPARE(selected(), QStringList{u"/a/x/in.txt"_s});
         press(Qt::Key_Left);
-        QTRY_COMPARE(s.view().currentFolder(), u"/a"_s);
-        QTRY_COMPARE(selected(), QStringList{u"/a/x"_s});
+        VEL_TRY_COMPARE(s.view().currentFolder(), u"/a"_s);
+        VEL_TRY_COMPARE(selected(), QStringList{u"/a/x"_s});
         press(Qt::Key_Left); // the first column: nowhere to go
         QCOMPARE(s.view().currentFolder(), u"/a"_s);
     }
@@ -266,7 +266,7 @@ private Q_SLOTS:
         s.f.disk[u"/a"_s] = {item(u"/a/b"_s, true)};
         s.f.disk[u"/a/b"_s] = {};
         s.show();
-        QVERIFY(QTest::qWaitForWindowExposed(s.widget.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(s.widget.get(), TestSupport::hangGuardMs));
         auto *row = s.widget->findChild<QWidget *>(u"browserLocation"_s);
         QVERIFY(row);
         const auto shown = [&] {
@@ -277,11 +277,11 @@ private Q_SLOTS:
                     texts.append(button->text());
             return texts;
         };
-        QTRY_COMPARE(shown(), QStringList{u"a"_s});
+        VEL_TRY_COMPARE(shown(), QStringList{u"a"_s});
         s.view().setCurrentFolder(u"/a/b"_s);
-        QTRY_COMPARE(shown(), (QStringList{u"a"_s, u"b"_s}));
+        VEL_TRY_COMPARE(shown(), (QStringList{u"a"_s, u"b"_s}));
         s.view().setCurrentFolder(u"/a"_s);
-        QTRY_COMPARE(shown(), QStringList{u"a"_s});
+        VEL_TRY_COMPARE(shown(), QStringList{u"a"_s});
     }
 
     // A current folder whose name is longer than the row has room for stays in sight,
@@ -294,7 +294,7 @@ private Q_SLOTS:
         s.f.disk[u"/a"_s] = {item(folder, true)};
         s.f.disk[folder] = {};
         s.show();
-        QVERIFY(QTest::qWaitForWindowExposed(s.widget.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(s.widget.get(), TestSupport::hangGuardMs));
         auto *row = s.widget->findChild<QWidget *>(u"browserLocation"_s);
         QVERIFY(row);
         s.view().setCurrentFolder(folder);
@@ -302,12 +302,12 @@ private Q_SLOTS:
             const auto buttons = row->findChildren<QToolButton *>();
             return buttons.isEmpty() ? nullptr : buttons.last();
         };
-        QTRY_VERIFY(current() && current()->toolTip().contains(name));
+        VEL_TRY_VERIFY(current() && current()->toolTip().contains(name));
         QToolButton *button = current();
         QVERIFY(button->text().contains(u"…"_s));
         QVERIFY(button->text().endsWith(u"end"_s));
         const QRect inRow = button->geometry();
-        QTRY_COMPARE(row->visibleRegion() & inRow, QRegion(inRow));
+        VEL_TRY_COMPARE(row->visibleRegion() & inRow, QRegion(inRow));
 
         // Below it, the row is wider than the strip and rests at its end, on the
         // current folder (as above a tab's root, where the row starts at "/").
@@ -315,11 +315,12 @@ private Q_SLOTS:
         s.f.disk[folder] = {item(below, true)};
         s.f.disk[below] = {};
         s.view().setCurrentFolder(below);
-        QTRY_COMPARE(current()->text(), u"c"_s);
-        QTRY_COMPARE(row->visibleRegion() & current()->geometry(), QRegion(current()->geometry()));
+        VEL_TRY_COMPARE(current()->text(), u"c"_s);
+        VEL_TRY_COMPARE(row->visibleRegion() & current()->geometry(),
+                        QRegion(current()->geometry()));
 
         s.view().setCurrentFolder(u"/a"_s);
-        QTRY_COMPARE(current()->text(), u"a"_s);
+        VEL_TRY_COMPARE(current()->text(), u"a"_s);
         QVERIFY(current()->toolTip().isEmpty());
     }
 
@@ -339,13 +340,13 @@ private Q_SLOTS:
         }
         s.f.disk[folder] = {};
         s.show();
-        QVERIFY(QTest::qWaitForWindowExposed(s.widget.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(s.widget.get(), TestSupport::hangGuardMs));
         auto *row = s.widget->findChild<QWidget *>(u"browserLocation"_s);
         QVERIFY(row);
         s.view().setCurrentFolder(folder);
         auto *ellipsis = row->findChild<QToolButton *>(u"breadcrumbEllipsis"_s);
         QVERIFY(ellipsis);
-        QTRY_VERIFY(ellipsis->isVisible());
+        VEL_TRY_VERIFY(ellipsis->isVisible());
         QStringList shown;
         for (auto *button : row->findChildren<QToolButton *>()) {
             if (!button->isVisible())
@@ -363,7 +364,7 @@ private Q_SLOTS:
         QCOMPARE(hidden.size() + shown.size() - 1, chain.size());
         hidden.first()->trigger();
         QCOMPARE(s.view().currentFolder(), u"/a"_s);
-        QTRY_VERIFY(!ellipsis->isVisible());
+        VEL_TRY_VERIFY(!ellipsis->isVisible());
     }
 
     // In a narrow browser the parts of the location row give way side by side, the
@@ -380,12 +381,12 @@ private Q_SLOTS:
         s.widget->setGeometry(0, 0, 360, 400);
         window.resize(360, 400);
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, TestSupport::hangGuardMs));
         s.view().search().setText(u"x"_s);
         auto *bar = s.widget->findChild<QWidget *>(u"searchBar"_s);
         QVERIFY(bar);
         auto *status = bar->findChild<QWidget *>(u"searchStatus"_s);
-        QTRY_VERIFY(status->isVisible());
+        VEL_TRY_VERIFY(status->isVisible());
         QList<QWidget *> parts = {s.widget->findChild<QWidget *>(u"browserLocation"_s)};
         parts.first() = parts.first()->parentWidget()->parentWidget(); // its strip
         for (const char *name :
@@ -437,7 +438,7 @@ private Q_SLOTS:
         s.show();
         // The first showing asks Git once it has painted and listed its folder.
         s.f.queue.finishAll();
-        QTRY_VERIFY(s.view().gitStatus().generation() > 0);
+        VEL_TRY_VERIFY(s.view().gitStatus().generation() > 0);
         s.f.queue.finishAll();
         s.view().setCurrentFolder(dir.path() + u"/plain"_s);
         s.f.queue.finishAll();
@@ -485,7 +486,7 @@ private Q_SLOTS:
                 second = dialog;
         QVERIFY(second);
         s.view().sheets().dismiss(Presentation::Information);
-        QTRY_VERIFY(!second || !second->isVisible());
+        VEL_TRY_VERIFY(!second || !second->isVisible());
     }
 
     // Only the view on screen may open the rename field, and a mode shown later, its
@@ -516,7 +517,7 @@ private Q_SLOTS:
         QVERIFY(!s.kind("Browser::Ui::FileListTable") == !listMadeFirst);
         QCOMPARE(renameFields(), 0);
         App::Settings::viewMode.write(s.f.settings.defaults, u"list"_s);
-        QTRY_COMPARE(renameFields(), 1);
+        VEL_TRY_COMPARE(renameFields(), 1);
     }
 
     // Return ends a rename and hands the keyboard back to the list at once, before the
@@ -534,12 +535,12 @@ private Q_SLOTS:
         s.f.disk.insert(u"/a"_s, {item(u"/a/untitled folder"_s, true)});
         App::Settings::viewMode.write(s.f.settings.defaults, mode);
         s.show();
-        QVERIFY(QTest::qWaitForWindowActive(s.widget.get()));
+        QVERIFY(QTest::qWaitForWindowActive(s.widget.get(), TestSupport::hangGuardMs));
         s.f.queue.finishAll();
         s.view().selection().selectPaths({u"/a/untitled folder"_s});
         s.view().commands().renameCommand();
-        QTRY_VERIFY(QApplication::focusWidget() &&
-                    QApplication::focusWidget()->inherits("Browser::Ui::RenameField"));
+        VEL_TRY_VERIFY(QApplication::focusWidget() &&
+                       QApplication::focusWidget()->inherits("Browser::Ui::RenameField"));
         QWidget *field = QApplication::focusWidget();
         QTest::keyClicks(field, u"named"_s);
         QTest::keyClick(field, Qt::Key_Return);
@@ -572,11 +573,11 @@ private Q_SLOTS:
                                   item(u"/a/charlie"_s)});
         App::Settings::viewMode.write(s.f.settings.defaults, mode);
         s.show();
-        QVERIFY(QTest::qWaitForWindowActive(s.widget.get()));
+        QVERIFY(QTest::qWaitForWindowActive(s.widget.get(), TestSupport::hangGuardMs));
         s.f.queue.finishAll();
         // Whatever the window focuses first, the browser passes the keyboard on.
         s.widget->setFocus();
-        QTRY_VERIFY(QApplication::focusWidget());
+        VEL_TRY_VERIFY(QApplication::focusWidget());
         QWidget *focused = QApplication::focusWidget();
         QTest::keyClick(focused, Qt::Key_Home);
         QTest::keyClicks(focused, u"br"_s);
@@ -599,17 +600,17 @@ private Q_SLOTS:
         Shown s;
         s.f.disk.insert(u"/a"_s, {item(u"/a/alpha"_s), item(u"/a/beta"_s)});
         s.show();
-        QVERIFY(QTest::qWaitForWindowActive(s.widget.get()));
+        QVERIFY(QTest::qWaitForWindowActive(s.widget.get(), TestSupport::hangGuardMs));
         s.f.queue.finishAll();
         s.widget->setFocus();
-        QTRY_VERIFY(QApplication::focusWidget());
+        VEL_TRY_VERIFY(QApplication::focusWidget());
         App::Settings::viewMode.write(s.f.settings.defaults, mode);
         s.f.queue.finishAll();
-        QTRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget()->isVisible());
+        VEL_TRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget()->isVisible());
         QWidget *focused = QApplication::focusWidget();
         QVERIFY2(s.widget->isAncestorOf(focused), focused->metaObject()->className());
         QTest::keyClick(focused, Qt::Key_Down);
-        QTRY_VERIFY(!s.view().selection().ids().isEmpty());
+        VEL_TRY_VERIFY(!s.view().selection().ids().isEmpty());
     }
 
     // The path bar shows a folder's name as written: "&" is no mark of a keyboard
@@ -672,10 +673,10 @@ private Q_SLOTS:
         s.f.settings.defaults.setValue(u"fileSortColumn"_s, u"size"_s);
         s.f.settings.defaults.setValue(u"fileSortAscending"_s, false);
         s.show();
-        QVERIFY(QTest::qWaitForWindowActive(s.widget.get()));
+        QVERIFY(QTest::qWaitForWindowActive(s.widget.get(), TestSupport::hangGuardMs));
         s.f.queue.finishAll();
         s.widget->setFocus();
-        QTRY_VERIFY(QApplication::focusWidget());
+        VEL_TRY_VERIFY(QApplication::focusWidget());
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
         QCOMPARE(s.view().selection().ids(), QSet<QString>{u"/a/small"_s});
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Home);

@@ -39,11 +39,11 @@ struct ShownConfirmation
         context.currentFolder = [] { return QStringLiteral("/repo"); };
         widget = std::make_unique<Browser::Ui::BrowserWidget>(context, f.services());
         widget->show();
-        QVERIFY(QTest::qWaitForWindowExposed(widget.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(widget.get(), TestSupport::hangGuardMs));
         f.queue.finishAll();
         // Git is asked once the browser has painted with its rows shown.
-        QTRY_VERIFY(!f.queue.jobs.isEmpty() ||
-                    static_cast<bool>(widget->view().gitStatus().status()));
+        VEL_TRY_VERIFY(!f.queue.jobs.isEmpty() ||
+                       static_cast<bool>(widget->view().gitStatus().status()));
         f.queue.finishAll();
     }
 
@@ -68,13 +68,13 @@ void TestUiDiscardConfirmation::confirmingDiscardsAndCloses()
 {
     ShownConfirmation s;
     s.widget->view().sheets().setGitDiscardTarget(item(QStringLiteral("/repo/plan.md")));
-    QTRY_VERIFY(s.confirmation());
+    VEL_TRY_VERIFY(s.confirmation());
     QCOMPARE(s.confirmation()->text(), QStringLiteral("Discard changes to “plan.md”?"));
     auto *discard = s.confirmation()->findChild<QPushButton *>(QStringLiteral("discardChanges"));
     QCOMPARE(discard->text(), QStringLiteral("Discard Changes"));
     discard->click();
     QVERIFY(!s.widget->view().sheets().gitDiscardTarget());
-    QTRY_VERIFY(!s.confirmation());
+    VEL_TRY_VERIFY(!s.confirmation());
     s.f.queue.finishAll();
     QCOMPARE(s.commands.size(), 1);
     QCOMPARE(s.commands.first().last(), QStringLiteral(":(literal)/repo/plan.md"));
@@ -84,16 +84,16 @@ void TestUiDiscardConfirmation::cancellingKeepsTheFile()
 {
     ShownConfirmation s;
     s.widget->view().sheets().setGitDiscardTarget(item(QStringLiteral("/repo/plan.md")));
-    QTRY_VERIFY(s.confirmation());
+    VEL_TRY_VERIFY(s.confirmation());
     s.confirmation()->reject();
     QVERIFY(!s.widget->view().sheets().gitDiscardTarget());
     s.f.queue.finishAll();
     QVERIFY(s.commands.isEmpty());
     // Clearing the target from elsewhere closes the question too.
     s.widget->view().sheets().setGitDiscardTarget(item(QStringLiteral("/repo/plan.md")));
-    QTRY_VERIFY(s.confirmation());
+    VEL_TRY_VERIFY(s.confirmation());
     s.widget->view().sheets().setGitDiscardTarget(std::nullopt);
-    QTRY_VERIFY(!s.confirmation());
+    VEL_TRY_VERIFY(!s.confirmation());
 }
 
 // A name that looks like markup is shown as it is, in every question and alert that
@@ -109,7 +109,7 @@ void TestUiDiscardConfirmation::namesAreShownAsTheyAre()
     s.f.queue.finishAll();
     const auto checkPlain = [&](const char *name) {
         QMessageBox *box = nullptr;
-        QTRY_VERIFY((box = s.widget->findChild<QMessageBox *>(QString::fromUtf8(name))));
+        VEL_TRY_VERIFY((box = s.widget->findChild<QMessageBox *>(QString::fromUtf8(name))));
         bool seen = false;
         for (const QLabel *label : box->findChildren<QLabel *>()) {
             if (!label->text().contains(hostile))
@@ -121,7 +121,7 @@ void TestUiDiscardConfirmation::namesAreShownAsTheyAre()
         // The window manager would cut the name short in the title bar.
         QVERIFY(!box->windowTitle().contains(hostile));
         box->reject();
-        QTRY_VERIFY(!s.widget->findChild<QMessageBox *>(QString::fromUtf8(name)));
+        VEL_TRY_VERIFY(!s.widget->findChild<QMessageBox *>(QString::fromUtf8(name)));
     };
     s.widget->view().selection().set({path});
     s.widget->view().commands().deletePermanentlyCommand();

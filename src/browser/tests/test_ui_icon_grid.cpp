@@ -28,11 +28,11 @@ void TestUiIconGrid::clicksAndTheBandSelect()
         Browser::Ui::makeBrowserWidget(f.tabContext(fsPath("/r"), fsPath("/r")), f.services()));
     browser->resize(700, 500);
     browser->show();
-    QVERIFY(QTest::qWaitForWindowExposed(browser.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(browser.get(), TestSupport::hangGuardMs));
     f.queue.finishAll();
     auto *view = browser->findChild<Browser::FileBrowserView *>();
     auto *grid = browser->findChild<QListView *>(QStringLiteral("iconGrid"));
-    QTRY_COMPARE(grid->model()->rowCount(), 4);
+    VEL_TRY_COMPARE(grid->model()->rowCount(), 4);
     QWidget *viewport = grid->viewport();
     const auto cell = [&](const char *path) {
         const QString name = fsPath(path).section(QLatin1Char('/'), -1);

@@ -149,11 +149,11 @@ private Q_SLOTS:
             QWidget *sheet = present(*view, &host, [] {});
             QVERIFY(sheet);
             sheet->show();
-            QVERIFY(QTest::qWaitForWindowExposed(sheet));
+            QVERIFY(QTest::qWaitForWindowExposed(sheet, TestSupport::hangGuardMs));
             if (changeWhileOpen)
                 interface.apply(language);
             // The rows are made again for the new language and shown on a later turn.
-            QTRY_COMPARE(squeezedLabel(sheet, u"Projekte"_s), QString());
+            VEL_TRY_COMPARE(squeezedLabel(sheet, u"Projekte"_s), QString());
             sheet->close();
         }
     }

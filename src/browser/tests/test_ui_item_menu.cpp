@@ -100,7 +100,7 @@ private Q_SLOTS:
         QFETCH(QString, mode);
         QFETCH(QByteArray, view);
         ShownMenu s(mode);
-        QTRY_VERIFY(s.items(view.constData()));
+        VEL_TRY_VERIFY(s.items(view.constData()));
         QAbstractItemView *list = s.items(view.constData());
         s.view().selection().set({u"/a/one.txt"_s, u"/a/sub"_s});
 
@@ -121,7 +121,7 @@ private Q_SLOTS:
         QVERIFY(titles(menu).contains(u"Rename Items…"_s));
         QCOMPARE(s.view().selection().ids(), (QSet<QString>{u"/a/one.txt"_s, u"/a/sub"_s}));
         menu->close();
-        QTRY_VERIFY(!QApplication::activePopupWidget());
+        VEL_TRY_VERIFY(!QApplication::activePopupWidget());
     }
 
     void emptySpaceHasNoMenu()

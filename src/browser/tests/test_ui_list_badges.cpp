@@ -199,7 +199,7 @@ void TestUiListBadges::marksFollowTheNameAndExplainThemselves()
     Tree t;
     t.f.queue.finishAll();
     t.table->show();
-    QVERIFY(QTest::qWaitForWindowExposed(t.table.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(t.table.get(), TestSupport::hangGuardMs));
 
     const int todo = t.row("/r/todo.txt");
     const auto layout = t.table->badgeLayout(todo);
@@ -218,8 +218,8 @@ void TestUiListBadges::marksFollowTheNameAndExplainThemselves()
     QHelpEvent help(QEvent::ToolTip, layout.git.center(),
                     t.table->viewport()->mapToGlobal(layout.git.center()));
     QCoreApplication::sendEvent(t.table->viewport(), &help);
-    QTRY_COMPARE(QToolTip::text(),
-                 QStringLiteral("Git: ") + Browser::gitBadgeTitle(GitBadge::Untracked));
+    VEL_TRY_COMPARE(QToolTip::text(),
+                    QStringLiteral("Git: ") + Browser::gitBadgeTitle(GitBadge::Untracked));
 
     const auto dot = t.table->badgeLayout(t.row("/r/docs"));
     QVERIFY(dot.dots.isEmpty());

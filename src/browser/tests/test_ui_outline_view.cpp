@@ -37,7 +37,7 @@ struct ShownOutline
         table = std::make_unique<OutlineView>(*view);
         table->resize(500, 300);
         table->show();
-        QVERIFY(QTest::qWaitForWindowExposed(table.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(table.get(), TestSupport::hangGuardMs));
         table->dragHandle().setRunner(
             [this](QDrag &drag) { drags.append(drag.mimeData()->urls()); });
     }

@@ -30,9 +30,9 @@ void TestUiRenameField::popupsDoNotEndTheEdit()
     layout->addWidget(field);
     layout->addWidget(elsewhere);
     window.show();
-    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QVERIFY(QTest::qWaitForWindowActive(&window, TestSupport::hangGuardMs));
     field->setFocus();
-    QTRY_VERIFY(field->hasFocus());
+    VEL_TRY_VERIFY(field->hasFocus());
     QTest::keyClicks(field, QStringLiteral("pla"));
     QCOMPARE(field->text(), QStringLiteral("pla.txt"));
 
@@ -41,15 +41,15 @@ void TestUiRenameField::popupsDoNotEndTheEdit()
                                 field->mapToGlobal(QPoint(5, 5)));
     QCoreApplication::sendEvent(field, &menuEvent);
     QMenu *menu = nullptr;
-    QTRY_VERIFY((menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())));
+    VEL_TRY_VERIFY((menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())));
     QVERIFY(outcomes.isEmpty());
     menu->close();
-    QTRY_VERIFY(field->hasFocus());
+    VEL_TRY_VERIFY(field->hasFocus());
     // Any other popup.
     QMenu other;
     other.addAction(QStringLiteral("x"));
     other.popup(window.mapToGlobal(QPoint(0, 0)));
-    QTRY_VERIFY(QApplication::activePopupWidget() == &other);
+    VEL_TRY_VERIFY(QApplication::activePopupWidget() == &other);
     other.close();
     QVERIFY(outcomes.isEmpty());
 

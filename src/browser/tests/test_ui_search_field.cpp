@@ -68,7 +68,7 @@ private Q_SLOTS:
         QCOMPARE(f.status->text(), QStringLiteral("Searching…"));
         // The search runs in the background (beside a relisting when the window became
         // the active one).
-        QTRY_VERIFY(std::any_of(f.queue.jobs.cbegin(), f.queue.jobs.cend(), [](const auto &job) {
+        VEL_TRY_VERIFY(std::any_of(f.queue.jobs.cbegin(), f.queue.jobs.cend(), [](const auto &job) {
             return qobject_cast<Browser::FolderSearch *>(job.context) != nullptr;
         }));
         f.queue.finishAll();
@@ -100,9 +100,9 @@ private Q_SLOTS:
             // Room beside the text for the frame, its margins and the clear button.
             return f.field->width() >= text + 40;
         };
-        QTRY_VERIFY(fits());
+        VEL_TRY_VERIFY(fits());
         f.widget->findChild<QToolButton *>(QStringLiteral("searchScopeContent"))->click();
-        QTRY_VERIFY2(fits(), qPrintable(QString::number(f.field->width())));
+        VEL_TRY_VERIFY2(fits(), qPrintable(QString::number(f.field->width())));
     }
 
     // The field's clear button appears with the first text and clears it.
@@ -113,7 +113,7 @@ private Q_SLOTS:
         QVERIFY(!clearButton() || !clearButton()->isVisible());
         QTest::keyClicks(f.field, QStringLiteral("plan"));
         QVERIFY(clearButton());
-        QTRY_VERIFY(clearButton()->isVisible());
+        VEL_TRY_VERIFY(clearButton()->isVisible());
         QTest::mouseClick(clearButton(), Qt::LeftButton);
         QVERIFY(f.field->text().isEmpty());
         QVERIFY(f.view().search().text().isEmpty());

@@ -150,11 +150,11 @@ void TestUiTableColumns::nameColumnStaysFirstAndWide()
 
     // A narrow table scrolls sideways rather than squeezing the names.
     table->show();
-    QVERIFY(QTest::qWaitForWindowExposed(table.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(table.get(), TestSupport::hangGuardMs));
     table->resize(300, 200);
-    QTRY_VERIFY(header->sectionSize(FileTableModel::Name) >= FileListTable::minimumNameWidth);
+    VEL_TRY_VERIFY(header->sectionSize(FileTableModel::Name) >= FileListTable::minimumNameWidth);
     table->resize(900, 200);
-    QTRY_VERIFY(header->sectionSize(FileTableModel::Name) > 500);
+    VEL_TRY_VERIFY(header->sectionSize(FileTableModel::Name) > 500);
 }
 
 void TestUiTableColumns::undecodableLayoutGivesTheDefault_data()

@@ -76,7 +76,7 @@ struct PanelFixture
         panel = browserPanels(panels).value(Browser::BrowserPanel::FolderSizes)(*view, &window);
         panel->resize(600, 300);
         window.show();
-        if (!QTest::qWaitForWindowExposed(&window))
+        if (!QTest::qWaitForWindowExposed(&window, TestSupport::hangGuardMs))
             return nullptr;
         queue.finishAll();
         return panel->findChild<QListView *>(QStringLiteral("folderSizeList"));
@@ -134,7 +134,7 @@ void TestUiFolderSizePanel::iconsComeFromTheNames()
     QVERIFY(list);
     QCOMPARE(list->model()->rowCount(), 3);
     // The list lays its rows out on a later turn.
-    QTRY_VERIFY(list->visualRect(list->model()->index(2, 0)).isValid());
+    VEL_TRY_VERIFY(list->visualRect(list->model()->index(2, 0)).isValid());
     const QImage shown = list->viewport()->grab().toImage();
     const QList<QColor> expected{Qt::blue, Qt::red, Qt::red}; // Photos, notes.txt, caf?.txt
     for (int row = 0; row < 3; ++row) {

@@ -43,7 +43,7 @@ bool showFocused(QListWidget &list, const QStringList &rows)
     list.show();
     list.activateWindow();
     list.setFocus();
-    return QTest::qWaitFor([&list] { return list.hasFocus(); });
+    return TestSupport::waitFor([&list] { return list.hasFocus(); });
 }
 
 } // namespace
@@ -144,7 +144,7 @@ void TestUiQuickLookWindow::aLongPageShowsItsFirstScreenThenAllOfIt()
     QVERIFY(page->toPlainText().startsWith(u"Paragraph 0 "_s));
     QVERIFY(!page->toPlainText().contains(u"Paragraph 1000 "_s));
     // Once that is painted, the rest of what the window shows of the page follows.
-    QTRY_VERIFY(page->toPlainText().contains(u"Paragraph 1000 "_s));
+    VEL_TRY_VERIFY(page->toPlainText().contains(u"Paragraph 1000 "_s));
     QVERIFY(page->toPlainText().endsWith(u"(A long document: only its beginning is shown.)"_s));
     QVERIFY(page->toPlainText().startsWith(u"Paragraph 0 "_s));
 }

@@ -1,9 +1,11 @@
 #include "core/file_drop_planner.h"
 
+#include <QDir>
 #include <QMimeData>
 
 #include <condition_variable>
 #include <mutex>
+#include <utility>
 
 namespace Core {
 
@@ -26,6 +28,8 @@ struct FileDropPlanner::Work
     std::condition_variable done;
     std::optional<FolderDrop> drop; // set once worked out, unless stopped
     bool finished = false;
+    // Main thread: the drop waiting for this answer (whenAnswered).
+    std::function<void(const FolderDrop &)> dropped;
 };
 
 FileDropPlanner::FileDropPlanner(Plan plan, Runner run, QObject *parent)
@@ -104,12 +108,51 @@ void FileDropPlanner::start(const QString &key, const QString &target, Qt::DropA
             work->done.notify_all();
         },
         [this, key, work, drag = m_drag] {
+            if (work->dropped) {
+                std::optional<FolderDrop> drop;
+                {
+                    const std::lock_guard lock(work->mutex);
+                    drop = work->drop;
+                }
+                std::exchange(work->dropped, {})(drop.value_or(FolderDrop{}));
+                return;
+            }
             if (drag != m_drag || m_pending.value(key).work != work)
                 return;
             const std::lock_guard lock(work->mutex);
             if (work->drop)
                 take(key, *work->drop);
         });
+}
+
+void FileDropPlanner::whenAnswered(const QString &target, Qt::DropActions allowed,
+                                   std::function<void(const FolderDrop &)> carryOut)
+{
+    const QString key = keyOf(target, allowed);
+    if (const auto found = m_answers.constFind(key); found != m_answers.cend())
+        return carryOut(*found);
+    // Out of the pending work, nothing stops it: neither the drag leaving nor moving on.
+    const Pending pending = m_pending.take(key);
+    if (!pending.work)
+        return carryOut(FolderDrop{});
+    pending.work->dropped = std::move(carryOut);
+}
+
+Qt::DropAction FileDropPlanner::lateDropAction(const QString &target, Qt::DropActions allowed) const
+{
+    if (allowed.testFlag(Qt::CopyAction))
+        return Qt::CopyAction;
+    if (!allowed.testFlag(Qt::MoveAction) || !m_files || !mayTake())
+        return Qt::IgnoreAction;
+    const QString folder = QDir::cleanPath(target);
+    for (const QString &item : m_files->paths) {
+        const QString path = QDir::cleanPath(item);
+        const QString parent = path.section(QLatin1Char('/'), 0, -2);
+        if (path == folder || (parent.isEmpty() ? folder == u"/" : parent == folder) ||
+            folder.startsWith(path == u"/" ? path : path + QLatin1Char('/')))
+            return Qt::IgnoreAction;
+    }
+    return Qt::MoveAction;
 }
 
 void FileDropPlanner::take(const QString &key, FolderDrop drop)

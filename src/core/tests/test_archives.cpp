@@ -368,15 +368,15 @@ void TestArchives::jobsReloadAlwaysAndBeepOnlyForAFailedCompression()
     const auto compressed = [&](const Result<QString> &r) { outcomes.append(bool(r)); };
 
     compressItems({item}, services, compressed);
-    QTRY_COMPARE(outcomes, QList<bool>{true});
+    VEL_TRY_COMPARE(outcomes, QList<bool>{true});
     extractArchive(notAnArchive, services, [&](const Archives::ExpansionOutcome &outcome) {
         outcomes.append(bool(outcome));
         QCOMPARE(outcome.failure, Archives::ExpansionFailure::Damaged);
     });
-    QTRY_COMPARE(outcomes, (QList<bool>{true, false}));
+    VEL_TRY_COMPARE(outcomes, (QList<bool>{true, false}));
     QCOMPARE(beeps, 0);
     compressItems({unreadable}, services, compressed);
-    QTRY_COMPARE(outcomes, (QList<bool>{true, false, false}));
+    VEL_TRY_COMPARE(outcomes, (QList<bool>{true, false, false}));
     QCOMPARE(beeps, 1);
     QCOMPARE(reloads, 3);
     QVERIFY(tree.exists(QStringLiteral("a.zip")));

@@ -76,10 +76,10 @@ void TestBackgroundSaver::writesOffTheMainThreadWhileTheWindowGoesOn()
     BackgroundSaver saver(writes.write(), this);
     bool done = false;
     saver.save("one", [&](const Result<void> &written) { done = bool(written); });
-    QTRY_COMPARE(writes.entered.load(), 1);
+    VEL_TRY_COMPARE(writes.entered.load(), 1);
     bool ticked = false;
     QTimer::singleShot(0, this, [&] { ticked = true; });
-    QTRY_VERIFY(ticked);
+    VEL_TRY_VERIFY(ticked);
     QVERIFY(saver.isSaving());
 
     writes.letGo();
@@ -88,7 +88,7 @@ void TestBackgroundSaver::writesOffTheMainThreadWhileTheWindowGoesOn()
     QCOMPARE(writes.written, QList<QByteArray>{"one"});
     QVERIFY(writes.threads.first() != QThread::currentThread());
     // The result comes back on the main thread.
-    QTRY_VERIFY(done);
+    VEL_TRY_VERIFY(done);
 }
 
 // Contents handed over while a write runs replace each other: the newest is written
@@ -106,7 +106,7 @@ void TestBackgroundSaver::aBurstCostsOneWriteAndTheNewestLands()
         };
     };
     saver.save("1", tell("1"));
-    QTRY_COMPARE(writes.entered.load(), 1);
+    VEL_TRY_COMPARE(writes.entered.load(), 1);
     saver.save("2", tell("2"));
     saver.save("3", tell("3"));
     saver.save("4", tell("4"));
@@ -114,7 +114,7 @@ void TestBackgroundSaver::aBurstCostsOneWriteAndTheNewestLands()
     QVERIFY(saver.waitUntilSaved());
     QCOMPARE(writes.written, (QList<QByteArray>{"1", "4"}));
     QCOMPARE(writes.mostAtOnce, 1);
-    QTRY_COMPARE(told, (QList<QByteArray>{"1", "2", "3", "4"}));
+    VEL_TRY_COMPARE(told, (QList<QByteArray>{"1", "2", "3", "4"}));
 
     // The next burst starts a write again.
     saver.save("5");
@@ -127,7 +127,7 @@ void TestBackgroundSaver::waitingForTheLastWriteIsBounded()
     HeldWrites writes;
     BackgroundSaver saver(writes.write(), this);
     saver.save("held");
-    QTRY_COMPARE(writes.entered.load(), 1);
+    VEL_TRY_COMPARE(writes.entered.load(), 1);
     const Result<void> waited = saver.waitUntilSaved(20ms);
     QVERIFY(!waited);
     QCOMPARE(waited.error().code, ETIMEDOUT);
@@ -147,13 +147,13 @@ void TestBackgroundSaver::aFailedWriteIsReportedToEveryContentItTook()
             ++failures;
     };
     saver.save("a", count);
-    QTRY_COMPARE(writes.entered.load(), 1);
+    VEL_TRY_COMPARE(writes.entered.load(), 1);
     saver.save("b", count);
     writes.letGo();
     const Result<void> waited = saver.waitUntilSaved();
     QVERIFY(!waited);
     QCOMPARE(waited.error().code, ENOSPC);
-    QTRY_COMPARE(failures, 2);
+    VEL_TRY_COMPARE(failures, 2);
 }
 
 VEL_TEST_MAIN_CORE(TestBackgroundSaver)

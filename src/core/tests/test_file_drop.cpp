@@ -6,10 +6,10 @@
 #include "testsupport/test_main.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QMimeData>
 #include <QSemaphore>
 
+#include <optional>
 #include <thread>
 
 using namespace Qt::StringLiterals;
@@ -68,7 +68,9 @@ private Q_SLOTS:
     void addressesOfNoWholePathAreRefused_data();
     void addressesOfNoWholePathAreRefused();
     void theHoverAndTheDropReadOneAnswer();
-    void aDropWaitsBrieflyForItsAnswer();
+    void aLateAnswerReachesTheDrop();
+    void whatTheSourceHearsOfALateDrop_data();
+    void whatTheSourceHearsOfALateDrop();
 };
 
 void TestFileDrop::folderDrops_data()
@@ -193,10 +195,10 @@ void TestFileDrop::theHoverAndTheDropReadOneAnswer()
     QVERIFY(p.jobs.isEmpty());
 }
 
-// A drop comes at once after a source hears it is taken: its answer, under way, is waited
-// for a short while; one that does not come (files on a mount that never answers) makes
-// the drop refused, and the window goes on.
-void TestFileDrop::aDropWaitsBrieflyForItsAnswer()
+// A drop comes at once after a source hears it is taken. Its answer, under way, may not be
+// in by then (a busy machine, files on a mount that never answers): the window goes on,
+// and the drop gets the answer once it comes, though the drag left and another began.
+void TestFileDrop::aLateAnswerReachesTheDrop()
 {
     QSemaphore release;
     std::vector<std::thread> threads;
@@ -207,23 +209,54 @@ void TestFileDrop::aDropWaitsBrieflyForItsAnswer()
                 release.acquire();
             return FolderDrop{files.paths, Qt::MoveAction, Qt::MoveAction};
         },
-        [&](QObject *, std::function<void()> work, std::function<void()>) {
-            threads.emplace_back(std::move(work));
+        [&](QObject *context, std::function<void()> work, std::function<void()> done) {
+            threads.emplace_back([context, work = std::move(work), done = std::move(done)] {
+                work();
+                QMetaObject::invokeMethod(context, done);
+            });
         });
     QMimeData data;
     data.setUrls({QUrl::fromLocalFile(u"/x/a"_s)});
     planner.enter(&data);
-    const FolderDrop *quick = planner.answerForDrop(u"/in"_s, copyOrMove);
-    QVERIFY(quick);
-    QCOMPARE(quick->carried, QStringList{u"/x/a"_s});
-    QElapsedTimer waited;
-    waited.start();
     QVERIFY(!planner.answerForDrop(u"/hung"_s, copyOrMove));
-    QVERIFY(waited.elapsed() >= FileDropPlanner::dropWaitLimit.count());
-    QVERIFY(waited.elapsed() < 1000);
+    std::optional<FolderDrop> late;
+    planner.whenAnswered(u"/hung"_s, copyOrMove, [&late](const FolderDrop &drop) { late = drop; });
+    planner.leave();
+    planner.enter(&data);
+    (void)planner.answer(u"/in"_s, copyOrMove); // work for another target stops the pending
     release.release();
+    VEL_TRY_VERIFY(late.has_value());
+    QCOMPARE(late->carried, QStringList{u"/x/a"_s});
     for (std::thread &thread : threads)
         thread.join();
+}
+
+void TestFileDrop::whatTheSourceHearsOfALateDrop_data()
+{
+    QTest::addColumn<QString>("dragged");
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<int>("allowed");
+    QTest::addColumn<int>("heard");
+    const int move = Qt::MoveAction;
+    QTest::newRow("copy allowed") << u"/x/a"_s << u"/x"_s << int(copyOrMove) << int(Qt::CopyAction);
+    QTest::newRow("move only, elsewhere") << u"/x/a"_s << u"/in"_s << move << move;
+    QTest::newRow("move only, into its own folder") << u"/x/a"_s << u"/x/"_s << move << 0;
+    QTest::newRow("move only, onto itself") << u"/x/a"_s << u"/x/a"_s << move << 0;
+    QTest::newRow("move only, into what it holds") << u"/x/a"_s << u"/x/a/b"_s << move << 0;
+    QTest::newRow("move only, a sibling's name") << u"/x/a"_s << u"/x/ab"_s << move << move;
+    QTest::newRow("from the root") << u"/a"_s << u"/"_s << move << 0;
+}
+
+// A source told of a move may delete its items: it hears it only where no item can stay.
+void TestFileDrop::whatTheSourceHearsOfALateDrop()
+{
+    QFETCH(QString, dragged);
+    QFETCH(QString, target);
+    QFETCH(int, allowed);
+    QFETCH(int, heard);
+    Planner p;
+    p.enter({QUrl::fromLocalFile(dragged)});
+    QCOMPARE(int(p.planner.lateDropAction(target, Qt::DropActions(allowed))), heard);
 }
 
 VEL_TEST_MAIN_CORE(TestFileDrop)

@@ -15,11 +15,13 @@
 #include <QHash>
 #include <QMimeDatabase>
 #include <QSet>
-#include <QThread>
 
 #include <algorithm>
 #include <atomic>
+#include <map>
+#include <mutex>
 #include <stop_token>
+#include <thread>
 
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -344,17 +346,27 @@ void TestFileItem::aStoppedListingReadsNoFurtherAndGivesNothing()
     const int stopAt = 100;
     std::stop_source stop;
     std::atomic<int> statuses = 0;
-    fileSystem().setBeforeCall([&](Platform::FileSystemCall call, const QString &) {
-        if (call == Platform::FileSystemCall::Status && ++statuses == stopAt)
+    // The entries each thread reads once the stop was asked for.
+    std::mutex mutex;
+    std::map<std::thread::id, QSet<QString>> readAfterStop;
+    fileSystem().setBeforeCall([&](Platform::FileSystemCall call, const QString &path) {
+        if (call != Platform::FileSystemCall::Status)
+            return;
+        if (stop.stop_requested()) {
+            const std::lock_guard lock(mutex);
+            readAfterStop[std::this_thread::get_id()].insert(path);
+        } else if (++statuses == stopAt) {
             stop.request_stop();
+        }
     });
     const QList<FileItem> items =
         FileItem::list(services(), tree.root(), false, {}, stop.get_token());
     fileSystem().setBeforeCall({});
     QVERIFY(items.isEmpty());
-    // Each thread finishes at most the entry it was reading.
-    QVERIFY2(statuses <= stopAt + QThread::idealThreadCount(),
-             qPrintable(QString::number(statuses.load())));
+    // Each thread finishes at most the entry it was reading, however the threads ran.
+    for (const auto &[thread, paths] : readAfterStop)
+        QVERIFY2(paths.size() <= 1,
+                 qPrintable(QStringList(paths.cbegin(), paths.cend()).join(u' ')));
 }
 
 // The records of a listing share one block; any record kept after the listing is gone

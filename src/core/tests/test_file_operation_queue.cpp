@@ -149,7 +149,7 @@ private Q_SLOTS:
         QThread *finisher = nullptr;
         queue.enqueue({Kind::Copy, [&](OperationProgress &) { worker = QThread::currentThread(); },
                        [&] { finisher = QThread::currentThread(); }});
-        QTRY_VERIFY(!queue.isBusy());
+        VEL_TRY_VERIFY(!queue.isBusy());
         QVERIFY(worker && worker != QThread::currentThread());
         QCOMPARE(finisher, QThread::currentThread());
     }

@@ -145,7 +145,7 @@ void TestFolderWatcher::reportsABurstOnceWithThePath()
     QSignalSpy spy(&watcher, &DirectoryWatcher::folderChanged);
     f.events.send(folderA, {ChangeKind::Entries});
     f.events.send(folderA, {ChangeKind::Entries});
-    QVERIFY(spy.wait());
+    QVERIFY(spy.wait(TestSupport::hangGuardMs));
     QCOMPARE(spy.count(), 1);
     QCOMPARE(spy.first().first().toString(), folderA);
     QCOMPARE(posted, QStringList{folderA});
@@ -212,12 +212,12 @@ void TestFolderWatcher::renamedFolderIsStillReportedUnderItsOldPath()
     auto other = f.watcher(folderB);
     QSignalSpy spy(renamed.get(), &DirectoryWatcher::folderChanged);
     f.events.send(folderA, {ChangeKind::FolderMoved});
-    QVERIFY(spy.wait());
+    QVERIFY(spy.wait(TestSupport::hangGuardMs));
     QCOMPARE(spy.takeFirst().first().toString(), folderA);
     QVERIFY(renamed->isWatching());
 
     f.events.send(folderA, {ChangeKind::Entries});
-    QVERIFY(spy.wait());
+    QVERIFY(spy.wait(TestSupport::hangGuardMs));
     QCOMPARE(spy.takeFirst().first().toString(), folderA);
     f.events.send(folderB, {ChangeKind::Entries});
     QVERIFY(other->hasPendingReport());
@@ -266,13 +266,13 @@ void TestFolderWatcher::folderRenamedInItsParentIsFoundAgain()
     QSignalSpy reports(&watcher, &DirectoryWatcher::folderChanged);
     f.events.send(
         old, {change == QLatin1String("entries") ? ChangeKind::Entries : ChangeKind::FolderMoved});
-    QVERIFY(reports.wait());
+    QVERIFY(reports.wait(TestSupport::hangGuardMs));
     const QList<ItemMoves> expected =
         foundAt.isEmpty() ? QList<ItemMoves>{} : QList<ItemMoves>{{{old, tree.path(foundAt)}}};
     QCOMPARE(moves, expected);
 
     f.events.send(old, {ChangeKind::Entries});
-    QVERIFY(reports.wait());
+    QVERIFY(reports.wait(TestSupport::hangGuardMs));
     QCOMPARE(moves, expected);
 }
 
@@ -287,14 +287,14 @@ void TestFolderWatcher::removedFolderIsReportedOnceAndItsWatchEnds()
     QVERIFY(!removed->isWatching() && !alsoRemoved->isWatching());
     QVERIFY(alsoRemoved->hasPendingReport());
     QCOMPARE(f.hub.watchCount(), 1);
-    QVERIFY(spy.wait());
+    QVERIFY(spy.wait(TestSupport::hangGuardMs));
     QCOMPARE(spy.count(), 1);
     QCOMPARE(spy.first().first().toString(), folderA);
 
     // The others go on; stopping after the end removes nothing twice.
     QSignalSpy otherSpy(other.get(), &DirectoryWatcher::folderChanged);
     f.events.send(folderB, {ChangeKind::Entries});
-    QVERIFY(otherSpy.wait());
+    QVERIFY(otherSpy.wait(TestSupport::hangGuardMs));
     removed->stop();
     alsoRemoved.reset();
     QCOMPARE(f.events.removals(), 0);
@@ -314,7 +314,7 @@ void TestFolderWatcher::watchingAnotherFolderDropsThePendingReport()
     QCOMPARE(f.events.watchOf(folderA), -1);
     QSignalSpy spy(watcher.get(), &DirectoryWatcher::folderChanged);
     f.events.send(folderB, {ChangeKind::Entries});
-    QVERIFY(spy.wait());
+    QVERIFY(spy.wait(TestSupport::hangGuardMs));
     QCOMPARE(spy.count(), 1);
     QCOMPARE(spy.first().first().toString(), folderB);
 }
@@ -342,7 +342,7 @@ void TestFolderWatcher::kernelWatchesShareOneDescriptor()
 
         QSignalSpy spy(watchers.at(7).get(), &DirectoryWatcher::folderChanged);
         tree.file(QStringLiteral("f7/new.txt"));
-        QVERIFY(spy.wait());
+        QVERIFY(spy.wait(TestSupport::hangGuardMs));
         QCOMPARE(spy.first().first().toString(), folders.at(7));
     }
     QCOMPARE(openDescriptors(), before);

@@ -74,8 +74,8 @@ private Q_SLOTS:
         const auto record = [&](const FileSearchResult &r) { delivered += r.paths; };
         runner.start(query(QStringLiteral("slow")), record);
         runner.start(query(QStringLiteral("  second ")), record);
-        QTRY_COMPARE(delivered, QStringList{QStringLiteral("second")});
-        QVERIFY(Core::backgroundPool().waitForDone(5000));
+        VEL_TRY_COMPARE(delivered, QStringList{QStringLiteral("second")});
+        QVERIFY(Core::backgroundPool().waitForDone(TestSupport::hangGuardMs));
         QCoreApplication::processEvents();
         QCOMPARE(delivered, QStringList{QStringLiteral("second")});
         QCOMPARE(search.calls.load(), 2);
@@ -90,7 +90,7 @@ private Q_SLOTS:
                      [&](const FileSearchResult &) { ++completions; });
         QVERIFY(runner.isRunning());
         runner.stop();
-        QVERIFY(Core::backgroundPool().waitForDone(5000));
+        QVERIFY(Core::backgroundPool().waitForDone(TestSupport::hangGuardMs));
         QCoreApplication::processEvents();
         QCOMPARE(completions, 0);
         QVERIFY(!runner.isRunning());

@@ -58,7 +58,7 @@ void TestNotificationCenter::postFromWorkerArrivesOnMainThread()
     worker->start();
     worker->wait();
     delete worker;
-    QTRY_VERIFY(deliveredOn != nullptr);
+    VEL_TRY_VERIFY(deliveredOn != nullptr);
     QCOMPARE(deliveredOn, QThread::currentThread());
 }
 

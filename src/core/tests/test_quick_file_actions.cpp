@@ -217,9 +217,9 @@ void TestQuickFileActions::actionsReloadTheBrowsersWhenDone()
     const QuickActionServices services{
         &fileSystem, &center, [&](const QStringList &written) { results.append(written); }};
     convertImagesAction({png}, ImageFormat::Jpeg, services);
-    QTRY_COMPARE(results.size(), 1);
+    VEL_TRY_COMPARE(results.size(), 1);
     combinePDFsAction({png}, services);
-    QTRY_COMPARE(results.size(), 2);
+    VEL_TRY_COMPARE(results.size(), 2);
     QCOMPARE(results, (QList<QStringList>{{tree.path(u"p.jpg"_s)}, {}}));
     QCOMPARE(reloads, 2);
 }

@@ -75,7 +75,7 @@ void TestThumbnailer::makesEachKeyOnceAtTwicePointSize()
     thumbnailer.request(u"/a|1.0|32"_s, u"/a"_s, 32);
     thumbnailer.request(u"/a|1.0|32"_s, u"/a"_s, 32);
     thumbnailer.request(u"/a|1.0|240"_s, u"/a"_s, 240);
-    QTRY_COMPARE(finished.size(), 2);
+    VEL_TRY_COMPARE(finished.size(), 2);
     QCOMPARE(counting.calls->load(), 2);
     QCOMPARE(thumbnailer.image(u"/a|1.0|32"_s)->size(), QSize(64, 64));
     QCOMPARE(thumbnailer.image(u"/a|1.0|240"_s)->size(), QSize(480, 480));
@@ -93,7 +93,7 @@ void TestThumbnailer::failureIsRemembered()
     QSignalSpy finished(&thumbnailer, &Thumbnailer::thumbnailFinished);
     thumbnailer.request(u"/broken|0.0|64"_s, u"/broken"_s, 64);
     QVERIFY(!thumbnailer.hasFailed(u"/broken|0.0|64"_s)); // not known yet
-    QTRY_COMPARE(finished.size(), 1);
+    VEL_TRY_COMPARE(finished.size(), 1);
     QVERIFY(thumbnailer.hasFailed(u"/broken|0.0|64"_s));
     QVERIFY(!thumbnailer.image(u"/broken|0.0|64"_s));
     thumbnailer.request(u"/broken|0.0|64"_s, u"/broken"_s, 64);
@@ -111,7 +111,7 @@ void TestThumbnailer::keepsAtMostTheCountLimit()
     for (int start = 0; start < total; start += Thumbnailer::queueLimit) {
         for (int i = start; i < std::min(total, start + Thumbnailer::queueLimit); ++i)
             thumbnailer.request(u"/f%1|0.0|8"_s.arg(i), u"/f%1"_s.arg(i), 8);
-        QTRY_COMPARE(finished.size(), std::min(total, start + Thumbnailer::queueLimit));
+        VEL_TRY_COMPARE(finished.size(), std::min(total, start + Thumbnailer::queueLimit));
     }
     QCOMPARE(thumbnailer.count(), Thumbnailer::countLimit);
     // The least recently made went first: ten of the first batch, whichever of its

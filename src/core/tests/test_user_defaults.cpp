@@ -278,7 +278,7 @@ void TestUserDefaults::savesOffTheMainThreadAndQuitWaitsForTheLast()
         return UserDefaults::writeFile(file, content);
     });
     defaults.setValue(QStringLiteral("k"), 1);
-    QTRY_VERIFY(tree.read(QStringLiteral("Velmora/settings.json")).contains("\"k\""));
+    VEL_TRY_VERIFY(tree.read(QStringLiteral("Velmora/settings.json")).contains("\"k\""));
     defaults.setValue(QStringLiteral("k"), 2);
     QVERIFY(defaults.flush());
     QCOMPARE(UserDefaults(file).integer(QStringLiteral("k")), 2);

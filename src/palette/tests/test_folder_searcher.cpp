@@ -133,7 +133,7 @@ void TestFolderSearcher::indexIsMadeAgainWhenStale()
     QSignalSpy ready(&searcher, &FolderSearcher::indexReady);
     searcher.prepare();
     searcher.prepare(); // one walk at a time
-    QVERIFY(ready.wait());
+    QVERIFY(ready.wait(TestSupport::hangGuardMs));
     QCOMPARE(tree.walks, 1);
 
     clock.advance(std::chrono::seconds(secondsLater));
@@ -142,7 +142,7 @@ void TestFolderSearcher::indexIsMadeAgainWhenStale()
     tree.folders.append({0, QStringLiteral("New")});
     searcher.prepare();
     if (rebuilt)
-        QVERIFY(ready.wait());
+        QVERIFY(ready.wait(TestSupport::hangGuardMs));
     QCOMPARE(tree.walks, rebuilt ? 2 : 1);
     QCOMPARE(searcher.index()->size(), rebuilt ? 2 : 1);
 }
@@ -160,7 +160,7 @@ void TestFolderSearcher::searchWaitsForTheFirstIndexAndTheLastSearchWins()
         calls.append(QStringLiteral("second"));
         found = paths;
     });
-    QTRY_COMPARE(calls, QStringList{QStringLiteral("second")});
+    VEL_TRY_COMPARE(calls, QStringList{QStringLiteral("second")});
     QCOMPARE(found, QStringList{QStringLiteral("/h/Alpha")});
 
     // Now with an index: the earlier of two quick searches never answers.
@@ -169,7 +169,7 @@ void TestFolderSearcher::searchWaitsForTheFirstIndexAndTheLastSearchWins()
                     [&](const QStringList &) { calls.append(QStringLiteral("third")); });
     searcher.search(QStringLiteral("ine"),
                     [&](const QStringList &) { calls.append(QStringLiteral("fourth")); });
-    QTRY_COMPARE(calls, QStringList{QStringLiteral("fourth")});
+    VEL_TRY_COMPARE(calls, QStringList{QStringLiteral("fourth")});
     QCoreApplication::processEvents();
     QCOMPARE(calls, QStringList{QStringLiteral("fourth")});
 

@@ -175,7 +175,7 @@ void TestPaletteModel::folderResultsJoinTheMatchedCommands()
                 folder(QStringLiteral("dir./x"), QStringLiteral("Other"), QStringLiteral("/x"))},
                true);
     model->setQuery(QStringLiteral("w"));
-    QTRY_COMPARE(f.searches.requests.size(), 1);
+    VEL_TRY_COMPARE(f.searches.requests.size(), 1);
     QCOMPARE(f.searches.requests.first().query, QStringLiteral("w"));
     // The matched static Work stands for the found one; "Other" did not match, so its
     // found twin is listed. Found folders are taken as found, unmatched by the model.
@@ -195,7 +195,7 @@ void TestPaletteModel::typingFastSearchesOnceForTheLastQuery()
     model->setQuery(QStringLiteral("d"));
     model->setQuery(QStringLiteral("do"));
     model->setQuery(QStringLiteral("doc "));
-    QTRY_COMPARE(f.searches.requests.size(), 1);
+    VEL_TRY_COMPARE(f.searches.requests.size(), 1);
     QCOMPARE(f.searches.requests.first().query, QStringLiteral("doc"));
     // A blank query asks for nothing.
     model->setQuery(QStringLiteral(" "));
@@ -211,11 +211,11 @@ void TestPaletteModel::answerForAnEarlierQueryIsDropped()
     Fixture f;
     auto model = f.make({});
     model->setQuery(QStringLiteral("pro"));
-    QTRY_COMPARE(f.searches.requests.size(), 1);
+    VEL_TRY_COMPARE(f.searches.requests.size(), 1);
     model->setQuery(QStringLiteral("proj"));
-    QTRY_COMPARE(f.searches.requests.size(), 2);
+    VEL_TRY_COMPARE(f.searches.requests.size(), 2);
     model->setQuery(QStringLiteral("pro"));
-    QTRY_COMPARE(f.searches.requests.size(), 3);
+    VEL_TRY_COMPARE(f.searches.requests.size(), 3);
 
     f.searches.requests.at(0).complete(
         {folder(QStringLiteral("dir./old"), QStringLiteral("old"), QStringLiteral("/old"))});
@@ -228,7 +228,7 @@ void TestPaletteModel::answerForAnEarlierQueryIsDropped()
 
     // An answer after the palette closed goes nowhere.
     model->setQuery(QStringLiteral("late"));
-    QTRY_COMPARE(f.searches.requests.size(), 4);
+    VEL_TRY_COMPARE(f.searches.requests.size(), 4);
     model.reset();
     f.searches.requests.at(3).complete({});
 }
@@ -245,7 +245,7 @@ void TestPaletteModel::selectionWrapsAndStaysOnTheList()
     // Folder answers for the same query may come twice (the index was rebuilt in
     // between); a shorter second list must not leave the selection beyond its end.
     model->setQuery(QStringLiteral("zz"));
-    QTRY_COMPARE(f.searches.requests.size(), 1);
+    VEL_TRY_COMPARE(f.searches.requests.size(), 1);
     PaletteCommands many;
     for (int i = 0; i < 6; ++i)
         many.append(folder(QStringLiteral("dir./%1").arg(i), QStringLiteral("zz%1").arg(i),

@@ -56,8 +56,8 @@ struct PaletteFixture
         QObject::connect(overlay, &PaletteOverlay::closed, [this] { events.append(u"closed"_s); });
         host.show();
         host.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&host));
-        QTRY_VERIFY(field()->hasFocus());
+        QVERIFY(QTest::qWaitForWindowActive(&host, TestSupport::hangGuardMs));
+        VEL_TRY_VERIFY(field()->hasFocus());
     }
 
     QLineEdit *field() const { return overlay->view().field(); }
@@ -180,7 +180,7 @@ void TestUiCommandPalette::keysRunMoveAndClose()
                         i + 1 == keys.size() ? lastModifiers : Qt::NoModifier);
     QCOMPARE(f.events, events);
     // The caret stayed in the field: the arrows went to the palette alone.
-    QTRY_VERIFY(!f.overlay);
+    VEL_TRY_VERIFY(!f.overlay);
 }
 
 void TestUiCommandPalette::keysGoToTheInputMethodWhileItComposes()
@@ -239,16 +239,16 @@ void TestUiCommandPalette::closingGivesTheFocusBack()
     layout->addWidget(list);
     f.host.show();
     list->setFocus();
-    QTRY_VERIFY(list->hasFocus());
+    VEL_TRY_VERIFY(list->hasFocus());
     // Shown over a window on screen, as the main window shows it.
     auto model = std::make_unique<PaletteModel>(Palette::PaletteCommands{f.entry(u"a"_s)}, nullptr,
                                                 nullptr, f.usage);
     f.overlay = new PaletteOverlay(std::move(model), &f.host);
     f.overlay->show();
     f.field()->setFocus();
-    QTRY_VERIFY(f.field()->hasFocus());
+    VEL_TRY_VERIFY(f.field()->hasFocus());
     QTest::keyClick(f.field(), Qt::Key(key));
-    QTRY_VERIFY(!f.overlay);
+    VEL_TRY_VERIFY(!f.overlay);
     QCOMPARE(QApplication::focusWidget(), list);
 }
 
@@ -298,7 +298,7 @@ void TestUiCommandPalette::moveHereClosesOnceAndMovesOnce()
     QTest::keyClick(f.field(), Qt::Key_Return);
     QCOMPARE(moves, 1);
     QCOMPARE(f.events, (QStringList{u"move"_s, u"closed"_s}));
-    QTRY_VERIFY(!f.overlay);
+    VEL_TRY_VERIFY(!f.overlay);
 }
 
 // In Arabic and Hebrew a row is mirrored: its symbol leads on the right. A path reads

@@ -96,7 +96,7 @@ void TestAppInstance::laterStartHandsItsLocationsToTheFirst()
     ShowRecorder recorder;
     recorder.answer.unshown = {u"no such file or folder: /tmp/a b"_s};
     first->serve(recorder.handler());
-    QTRY_COMPARE(taken.wait_for(std::chrono::milliseconds(0)), std::future_status::ready);
+    VEL_TRY_COMPARE(taken.wait_for(std::chrono::milliseconds(0)), std::future_status::ready);
     QCOMPARE(taken.get(), std::optional(recorder.answer.unshown));
     QCOMPARE(recorder.requests.size(), 1);
     QCOMPARE(recorder.requests.first().kind, ShowRequest::Kind::Open);
@@ -112,7 +112,7 @@ void TestAppInstance::fileManagerInterfaceAnswersAndRefuses()
 
     QDBusPendingCall shown = callFileManager(m_other, u"ShowItemProperties"_s,
                                              {QStringList{u"file:///etc/hosts"_s}, u""_s});
-    QTRY_VERIFY(shown.isFinished());
+    VEL_TRY_VERIFY(shown.isFinished());
     QVERIFY2(!shown.isError(), qPrintable(shown.error().message()));
     QCOMPARE(recorder.requests.size(), 1);
     QCOMPARE(recorder.requests.first().kind, ShowRequest::Kind::ShowItemProperties);
@@ -121,24 +121,24 @@ void TestAppInstance::fileManagerInterfaceAnswersAndRefuses()
     recorder.answer.refusal = ShowRefusal{ShowRefusal::Reason::NotLocal, u"Not a local file"_s};
     QDBusPendingCall refused =
         callFileManager(m_other, u"ShowItems"_s, {QStringList{u"trash:///x"_s}, u""_s});
-    QTRY_VERIFY(refused.isFinished());
+    VEL_TRY_VERIFY(refused.isFinished());
     QCOMPARE(refused.error().type(), QDBusError::InvalidArgs);
     recorder.answer.refusal = ShowRefusal{ShowRefusal::Reason::Missing, u"No such file"_s};
     QDBusPendingCall missing =
         callFileManager(m_other, u"ShowFolders"_s, {QStringList{u"file:///gone"_s}, u""_s});
-    QTRY_VERIFY(missing.isFinished());
+    VEL_TRY_VERIFY(missing.isFinished());
     QCOMPARE(missing.error().name(), u"org.freedesktop.DBus.Error.FileNotFound"_s);
     recorder.answer.refusal = ShowRefusal{ShowRefusal::Reason::NotReachable, u"Not in time"_s};
     QDBusPendingCall hung =
         callFileManager(m_other, u"ShowItems"_s, {QStringList{u"file:///mnt/hung/f"_s}, u""_s});
-    QTRY_VERIFY(hung.isFinished());
+    VEL_TRY_VERIFY(hung.isFinished());
     QCOMPARE(hung.error().type(), QDBusError::Timeout);
     QCOMPARE(hung.error().message(), u"Not in time"_s);
 
     // A call of another shape never reaches the program.
     QDBusPendingCall malformed =
         callFileManager(m_other, u"ShowItems"_s, {QStringList{u"file:///etc/hosts"_s}});
-    QTRY_VERIFY(malformed.isFinished());
+    VEL_TRY_VERIFY(malformed.isFinished());
     QCOMPARE(malformed.error().type(), QDBusError::InvalidArgs);
     QCOMPARE(recorder.requests.size(), 4);
 }
@@ -155,17 +155,17 @@ void TestAppInstance::aRequestAnsweredLaterLetsTheNextOnesThrough()
 
     QDBusPendingCall waiting =
         callFileManager(m_other, u"ShowItems"_s, {QStringList{u"file:///mnt/hung/f"_s}, u""_s});
-    QTRY_COMPARE(recorder.held.size(), 1);
+    VEL_TRY_COMPARE(recorder.held.size(), 1);
     recorder.holding = false;
     QDBusPendingCall next =
         callFileManager(m_other, u"ShowFolders"_s, {QStringList{u"file:///tmp"_s}, u""_s});
-    QTRY_VERIFY(next.isFinished());
+    VEL_TRY_VERIFY(next.isFinished());
     QVERIFY2(!next.isError(), qPrintable(next.error().message()));
     QVERIFY(!waiting.isFinished());
 
     recorder.held.takeFirst()(
         ShowAnswer{ShowRefusal{ShowRefusal::Reason::NotReachable, u"Not in time"_s}, {}});
-    QTRY_VERIFY(waiting.isFinished());
+    VEL_TRY_VERIFY(waiting.isFinished());
     QCOMPARE(waiting.error().type(), QDBusError::Timeout);
 }
 
@@ -181,10 +181,10 @@ void TestAppInstance::fileManagerNameWaitsForTheDesktopsOwn()
     QCOMPARE(m_other.interface()->serviceOwner(fileManager).value(), m_other.baseService());
 
     QVERIFY(m_other.unregisterService(fileManager));
-    QTRY_VERIFY(m_other.interface()->serviceOwner(fileManager).value() != m_other.baseService());
+    VEL_TRY_VERIFY(m_other.interface()->serviceOwner(fileManager).value() != m_other.baseService());
     QDBusPendingCall shown =
         callFileManager(m_other, u"ShowItems"_s, {QStringList{u"file:///etc/hosts"_s}, u""_s});
-    QTRY_VERIFY(shown.isFinished());
+    VEL_TRY_VERIFY(shown.isFinished());
     QVERIFY2(!shown.isError(), qPrintable(shown.error().message()));
     QCOMPARE(recorder.requests.size(), 1);
 }

@@ -105,7 +105,7 @@ private Q_SLOTS:
         auto apps = Platform::makeDesktopApplications();
         const QStringList paths{u"/tmp/a b/it's $(touch x) `id`.txt"_s, u"/tmp/;rm -rf x"_s};
         QVERIFY(apps->launch(u"velmora-viewer.desktop"_s, paths));
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(argumentsFile()), 10000);
+        VEL_TRY_VERIFY(QFile::exists(argumentsFile()));
         QFile written(argumentsFile());
         QVERIFY(written.open(QIODevice::ReadOnly));
         QCOMPARE(QString::fromUtf8(written.readAll()), paths.join(u'\n') + u'\n');

@@ -79,12 +79,13 @@ void TestChildSignals::childrenGetTheDefaultAction_data()
         QProcess process;
         startInNewProcessGroup(process);
         process.start(u"/bin/sh"_s, {u"-c"_s, script});
-        return process.waitForFinished() && process.exitCode() == 0;
+        return process.waitForFinished(TestSupport::hangGuardMs) && process.exitCode() == 0;
     });
     QTest::newRow("with its exact bytes") << StartShell([](const QString &script) {
         QProcess process;
         const auto report = startExactly(process, u"/bin/sh"_s, {u"-c"_s, script}, {});
-        return report && process.waitForFinished() && process.exitCode() == 0;
+        return report && process.waitForFinished(TestSupport::hangGuardMs) &&
+               process.exitCode() == 0;
     });
     QTest::newRow("detached") << StartShell([](const QString &script) {
         TestSupport::TempTree tree;
@@ -94,7 +95,7 @@ void TestChildSignals::childrenGetTheDefaultAction_data()
                 {u"-c"_s, u"%1; echo $? > %2.part && mv %2.part %2"_s.arg(script, status)}))
             return false;
         QFile answer(status);
-        if (!QTest::qWaitFor([&] { return answer.exists(); }, 20'000))
+        if (!TestSupport::waitFor([&] { return answer.exists(); }))
             return false;
         return answer.open(QIODevice::ReadOnly) && answer.readAll().trimmed() == "0";
     });

@@ -92,12 +92,12 @@ void TestDesktopApps::applicationFoundByItsEntryStartsAnewEachTime()
     QVERIFY(Platform::launchApplication(id, QString(), {QStringLiteral("--open-dir"), folder}));
     QVERIFY(Platform::launchApplication(id, QString(), {QStringLiteral("--open-dir"), folder}));
     const QByteArray line = "--open-dir|" + folder.toUtf8() + "\n";
-    QTRY_COMPARE_WITH_TIMEOUT(
+    VEL_TRY_COMPARE(
         [&] {
             QFile file(log);
             return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
         }(),
-        line + line, 10000);
+        line + line);
     QVERIFY(!Platform::launchApplication(QStringLiteral("velmora-nobody"), QString(), {}));
 }
 

@@ -106,7 +106,7 @@ void TestDesktopBus::noServerIsUnavailable()
     QCOMPARE(notifications.readiness(), NotificationReadiness::NotDetermined);
     std::optional<bool> granted;
     notifications.requestAuthorization([&](bool answer) { granted = answer; });
-    QTRY_VERIFY(granted.has_value());
+    VEL_TRY_VERIFY(granted.has_value());
     QCOMPARE(*granted, false);
     QCOMPARE(notifications.readiness(), NotificationReadiness::Unavailable);
 }
@@ -121,12 +121,12 @@ void TestDesktopBus::answeringServerIsReady()
     QSignalSpy changed(&notifications, &DesktopNotifications::readinessChanged);
     std::optional<bool> granted;
     notifications.requestAuthorization([&](bool answer) { granted = answer; });
-    QTRY_VERIFY(granted.has_value());
+    VEL_TRY_VERIFY(granted.has_value());
     QVERIFY(*granted);
     QCOMPARE(notifications.readiness(), NotificationReadiness::Ready);
     QCOMPARE(changed.count(), 1);
-    QTRY_COMPARE(notifications.capabilities(),
-                 QStringList({QStringLiteral("body"), QStringLiteral("body-markup")}));
+    VEL_TRY_COMPARE(notifications.capabilities(),
+                    QStringList({QStringLiteral("body"), QStringLiteral("body-markup")}));
     m_server.unregisterService(QStringLiteral("org.freedesktop.Notifications"));
     m_server.unregisterObject(QStringLiteral("/org/freedesktop/Notifications"));
 }
@@ -150,13 +150,13 @@ void TestDesktopBus::clicksCountOnlyFromTheServerForOurNotices()
                  [&](std::optional<uint> id) { first = id; });
     service.show({QStringLiteral("Waiting"), QString(), QStringLiteral("bell")},
                  [&](std::optional<uint> id) { second = id; });
-    QTRY_VERIFY(first && second);
+    VEL_TRY_VERIFY(first && second);
     QCOMPARE(server.lastSummary, QStringLiteral("Waiting"));
     QCOMPARE(server.lastHints.value(QStringLiteral("sound-name")).toString(),
              QStringLiteral("bell"));
     service.show({QStringLiteral("Tests passed"), QString(), QString()},
                  [&](std::optional<uint> id) { third = id; });
-    QTRY_VERIFY(third);
+    VEL_TRY_VERIFY(third);
 
     const auto click = [&](QDBusConnection &from, uint id) {
         QDBusMessage signal =
@@ -188,7 +188,7 @@ void TestDesktopBus::clicksCountOnlyFromTheServerForOurNotices()
     click(m_server, *third); // a real click
     click(m_server, *third); // once only
     click(m_server, *first); // the real click on the notice the impostor clicked
-    QTRY_COMPARE(clicked(), (QList<uint>{*third, *first}));
+    VEL_TRY_COMPARE(clicked(), (QList<uint>{*third, *first}));
 
     QDBusConnection::disconnectFromBus(QStringLiteral("impostor"));
     m_server.unregisterService(notifications);
@@ -208,7 +208,7 @@ void TestDesktopBus::clicksFollowTheServiceToItsNewOwner()
     std::optional<uint> old;
     service.show({QStringLiteral("Build finished"), QString(), QString()},
                  [&](std::optional<uint> id) { old = id; });
-    QTRY_VERIFY(old);
+    VEL_TRY_VERIFY(old);
 
     // Another server takes over the service; the first stays on the bus.
     QVERIFY(m_server.unregisterService(notifications));
@@ -218,7 +218,7 @@ void TestDesktopBus::clicksFollowTheServiceToItsNewOwner()
     successor.lastID = *old - 1; // it hands out the same id again
     QVERIFY(successorBus.registerObject(path, &successor, QDBusConnection::ExportAllSlots));
     QVERIFY(successorBus.registerService(notifications));
-    QTRY_VERIFY(service.capabilities().has_value());
+    VEL_TRY_VERIFY(service.capabilities().has_value());
 
     const auto click = [&](QDBusConnection &from, uint id) {
         QDBusMessage signal =
@@ -236,11 +236,11 @@ void TestDesktopBus::clicksFollowTheServiceToItsNewOwner()
     std::optional<uint> fresh;
     service.show({QStringLiteral("Waiting"), QString(), QString()},
                  [&](std::optional<uint> id) { fresh = id; });
-    QTRY_VERIFY(fresh);
+    VEL_TRY_VERIFY(fresh);
     QCOMPARE(*fresh, *old);
     QCOMPARE(activated.count(), 0);
     click(successorBus, *fresh);
-    QTRY_COMPARE(activated.count(), 1);
+    VEL_TRY_COMPARE(activated.count(), 1);
 
     successorBus.unregisterService(notifications);
     successorBus.unregisterObject(path);
@@ -255,14 +255,14 @@ void TestDesktopBus::portalPreferenceArrivesAndFollowsChanges()
     QVERIFY(m_server.registerService(portalService));
     PortalAppearance appearance;
     QCOMPARE(appearance.colorScheme(), ColorScheme::NoPreference);
-    QTRY_COMPARE(appearance.colorScheme(), ColorScheme::Dark);
+    VEL_TRY_COMPARE(appearance.colorScheme(), ColorScheme::Dark);
 
     QDBusMessage changed =
         QDBusMessage::createSignal(portalPath, settingsInterface, QStringLiteral("SettingChanged"));
     changed << QStringLiteral("org.freedesktop.appearance") << QStringLiteral("color-scheme")
             << QVariant::fromValue(QDBusVariant(QVariant(uint(2))));
     QVERIFY(m_server.send(changed));
-    QTRY_COMPARE(appearance.colorScheme(), ColorScheme::Light);
+    VEL_TRY_COMPARE(appearance.colorScheme(), ColorScheme::Light);
     m_server.unregisterService(portalService);
     m_server.unregisterObject(portalPath);
 }

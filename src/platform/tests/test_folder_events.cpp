@@ -29,7 +29,7 @@ struct Recorder
     bool awaitKind(int watch, Kind kind)
     {
         while (!has(watch, kind)) {
-            if (!spy.wait())
+            if (!spy.wait(TestSupport::hangGuardMs))
                 return false;
         }
         return true;

@@ -146,7 +146,8 @@ private Q_SLOTS:
             if (running && end == HelperAnswer::Stopped)
                 stop.request_stop();
             // Should the helper not be ended, the test fails rather than waits for ever.
-            return (running && end == HelperAnswer::TimedOut) || guard.elapsed() > 20'000;
+            return (running && end == HelperAnswer::TimedOut) ||
+                   guard.elapsed() > TestSupport::hangGuardMs;
         };
         {
             HelperProcess helper(TestSupport::executableScript(tree, u"helper"_s, script), {});
@@ -159,7 +160,7 @@ private Q_SLOTS:
         const QList<QByteArray> processes = started.readAll().simplified().split(' ');
         QCOMPARE(processes.size(), 2);
         for (const QByteArray &pid : processes)
-            QTRY_VERIFY2(!TestSupport::isProcessRunning(pid.toLongLong()), pid.constData());
+            VEL_TRY_VERIFY2(!TestSupport::isProcessRunning(pid.toLongLong()), pid.constData());
     }
 };
 

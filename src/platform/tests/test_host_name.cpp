@@ -20,7 +20,7 @@ void TestHostName::answersWithANameLater()
     QStringList answers;
     names->lookUp(&context, [&](const QString &name) { answers.append(name); });
     QVERIFY(answers.isEmpty()); // never during the call
-    QTRY_COMPARE(answers.size(), 1);
+    VEL_TRY_COMPARE(answers.size(), 1);
     QVERIFY(!answers.first().trimmed().isEmpty());
 }
 
@@ -36,7 +36,7 @@ void TestHostName::saysNothingOnceItsContextIsGone()
     QObject later;
     bool done = false;
     names->lookUp(&later, [&](const QString &) { done = true; });
-    QTRY_VERIFY(done);
+    VEL_TRY_VERIFY(done);
     QCOMPARE(answers, 0);
 }
 

@@ -362,7 +362,8 @@ struct FakeIBusBus
         daemon.start(QStringLiteral("dbus-daemon"),
                      {QStringLiteral("--session"), QStringLiteral("--nofork"),
                       QStringLiteral("--print-address=1")});
-        if (!daemon.waitForStarted() || !daemon.waitForReadyRead(5000))
+        if (!daemon.waitForStarted(TestSupport::hangGuardMs) ||
+            !daemon.waitForReadyRead(TestSupport::hangGuardMs))
             return false;
         address = QString::fromUtf8(daemon.readLine().trimmed());
         ibus.moveToThread(&thread);
@@ -381,7 +382,7 @@ struct FakeIBusBus
         thread.quit();
         thread.wait();
         daemon.terminate();
-        daemon.waitForFinished();
+        daemon.waitForFinished(TestSupport::hangGuardMs);
     }
 };
 

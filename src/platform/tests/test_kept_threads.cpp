@@ -33,13 +33,13 @@ void TestKeptThreads::thePoolMakesItsThreadsOnceAndKeepsThem()
     pool.setMaxThreadCount(3);
     Platform::keepThreadsMadeOffTheCaller(pool);
     QCOMPARE(pool.expiryTimeout(), -1);
-    QTRY_COMPARE(threadsOfThisProcess(), before + 3);
-    QTRY_COMPARE(pool.activeThreadCount(), 0);
+    VEL_TRY_COMPARE(threadsOfThisProcess(), before + 3);
+    VEL_TRY_COMPARE(pool.activeThreadCount(), 0);
 
     QSemaphore held;
     for (int i = 0; i < 3; ++i)
         pool.start([&held] { held.acquire(); });
-    QTRY_COMPARE(pool.activeThreadCount(), 3);
+    VEL_TRY_COMPARE(pool.activeThreadCount(), 3);
     QCOMPARE(threadsOfThisProcess(), before + 3);
     held.release(3);
     pool.waitForDone();

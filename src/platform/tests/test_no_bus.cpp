@@ -27,7 +27,7 @@ void TestNoBus::servicesDegradeWithoutACrash()
     FreedesktopNotifications notifications;
     std::optional<bool> granted;
     notifications.requestAuthorization([&](bool answer) { granted = answer; });
-    QTRY_VERIFY(granted.has_value());
+    VEL_TRY_VERIFY(granted.has_value());
     QCOMPARE(*granted, false);
     QCOMPARE(notifications.readiness(), NotificationReadiness::Unavailable);
 

@@ -36,8 +36,8 @@ void TestNotificationSettings::opensTheRunningDesktopsSettingsFirst()
     qputenv("XDG_CURRENT_DESKTOP", "ubuntu:KDE");
     Platform::FreedesktopNotifications notifications;
     QVERIFY(notifications.openSettings());
-    QTRY_COMPARE(tree.read(QStringLiteral("record")),
-                 QByteArray("systemsettings kcm_notifications\n"));
+    VEL_TRY_COMPARE(tree.read(QStringLiteral("record")),
+                    QByteArray("systemsettings kcm_notifications\n"));
 }
 
 void TestNotificationSettings::withNoSettingsProgramNothingOpens()

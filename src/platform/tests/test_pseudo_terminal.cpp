@@ -3,6 +3,7 @@
 #include "testsupport/test_main.h"
 
 #include <QDir>
+#include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThread>
@@ -67,6 +68,13 @@ bool processGone(qint64 pid)
 }
 
 // A /bin/sh on a real pseudo-terminal with everything it printed so far.
+// Whether the process runs sleep (none does before the child is known).
+bool runsSleep(qint64 pid)
+{
+    QFile file(QStringLiteral("/proc/%1/comm").arg(pid));
+    return pid > 0 && file.open(QIODevice::ReadOnly) && file.readAll() == "sleep\n";
+}
+
 struct ShellFixture
 {
     std::unique_ptr<Platform::PseudoTerminal> terminal;
@@ -144,13 +152,13 @@ void TestPseudoTerminal::shellRunsAsLoginShellWithTerminalEnvironment()
     ShellFixture shell;
     QCOMPARE(shell.start(folder.path()), 0);
     QVERIFY(shell.terminal->isRunning());
-    QTRY_VERIFY(shell.terminal->masterDescriptor() >= 0);
+    VEL_TRY_VERIFY(shell.terminal->masterDescriptor() >= 0);
 
     // The arithmetic shows that the shell ran the line, not that the terminal echoed it.
     shell.type("echo \"r=$((40+2)) z=$0 t=$TERM c=$COLORTERM d=$(pwd)\"\n");
     const QByteArray expected = "r=42 z=-sh t=xterm-256color c=truecolor d=" +
                                 QFile::encodeName(QDir(folder.path()).canonicalPath());
-    QTRY_VERIFY2(shell.output.contains(expected), shell.output.constData());
+    VEL_TRY_VERIFY2(shell.output.contains(expected), shell.output.constData());
 }
 
 void TestPseudoTerminal::childKeepsNoInheritedDescriptor()
@@ -166,7 +174,7 @@ void TestPseudoTerminal::childKeepsNoInheritedDescriptor()
     // The shell names itself with a builtin and this process reads its descriptors: a
     // pipe or a listing run by the shell would hold descriptors of its own while it runs.
     shell.type("echo \"pid=$$ =$((6*7))\"\n");
-    QTRY_VERIFY2(shell.output.contains(" =42"), shell.output.constData());
+    VEL_TRY_VERIFY2(shell.output.contains(" =42"), shell.output.constData());
     const qsizetype end = shell.output.lastIndexOf(" =42");
     const qsizetype begin = shell.output.lastIndexOf("pid=", end) + 4;
     const QByteArray pid = shell.output.mid(begin, end - begin);
@@ -186,11 +194,11 @@ void TestPseudoTerminal::foregroundFollowsTheRunningCommand()
 {
     ShellFixture shell;
     QCOMPARE(shell.start(), 0);
-    QTRY_VERIFY(shell.terminal->isShellInForeground());
+    VEL_TRY_VERIFY(shell.terminal->isShellInForeground());
     shell.type("sleep 2\n");
-    QTRY_VERIFY(!shell.terminal->isShellInForeground());
+    VEL_TRY_VERIFY(!shell.terminal->isShellInForeground());
     QVERIFY(shell.terminal->isRunning());
-    QTRY_VERIFY_WITH_TIMEOUT(shell.terminal->isShellInForeground(), 15000);
+    VEL_TRY_VERIFY(shell.terminal->isShellInForeground());
 }
 
 void TestPseudoTerminal::resizeReachesTheChild()
@@ -199,7 +207,7 @@ void TestPseudoTerminal::resizeReachesTheChild()
     QCOMPARE(shell.start(), 0);
     shell.terminal->resize(123, 37);
     shell.type("echo \"size=$(stty size)\"\n");
-    QTRY_VERIFY2(shell.output.contains("size=37 123"), shell.output.constData());
+    VEL_TRY_VERIFY2(shell.output.contains("size=37 123"), shell.output.constData());
 }
 
 void TestPseudoTerminal::exitIsReportedWithItsCode()
@@ -208,7 +216,7 @@ void TestPseudoTerminal::exitIsReportedWithItsCode()
     QSignalSpy exited(shell.terminal.get(), &Platform::PseudoTerminal::exited);
     QCOMPARE(shell.start(), 0);
     shell.type("echo goodbye; exit 3\n");
-    QTRY_COMPARE_WITH_TIMEOUT(exited.count(), 1, 15000);
+    VEL_TRY_COMPARE(exited.count(), 1);
     const auto exit = exited.at(0).at(0).value<Platform::PseudoTerminalExit>();
     QCOMPARE(exit.exitCode, 3);
     QCOMPARE(exit.signalNumber, 0);
@@ -225,7 +233,7 @@ void TestPseudoTerminal::missingProgramEndsWith127()
     Platform::PseudoTerminalStart start;
     start.program = QStringLiteral("/nonexistent/shell");
     QCOMPARE(terminal->start(start), 0);
-    QTRY_COMPARE_WITH_TIMEOUT(exited.count(), 1, 15000);
+    VEL_TRY_COMPARE(exited.count(), 1);
     QCOMPARE(exited.at(0).at(0).value<Platform::PseudoTerminalExit>().exitCode, 127);
 }
 
@@ -235,10 +243,12 @@ void TestPseudoTerminal::closeKillsWhatIgnoresTheHangUp()
     QSignalSpy exited(shell.terminal.get(), &Platform::PseudoTerminal::exited);
     QCOMPARE(shell.start(), 0);
     shell.type("trap '' HUP; echo armed; exec sleep 100\n");
-    QTRY_VERIFY(shell.output.contains("armed\r\n"));
+    // Hung up before its exec, the shell would end on its own: it fails to give the
+    // terminal back.
+    VEL_TRY_VERIFY(runsSleep(shell.terminal->childProcessId()));
 
     shell.terminal->close(100ms);
-    QTRY_COMPARE_WITH_TIMEOUT(exited.count(), 1, 15000);
+    VEL_TRY_COMPARE(exited.count(), 1);
     QCOMPARE(exited.at(0).at(0).value<Platform::PseudoTerminalExit>().signalNumber, SIGKILL);
 }
 
@@ -250,7 +260,7 @@ void TestPseudoTerminal::theShellHoldsItsTerminalOnceItRuns()
     for (int attempt = 0; attempt < 5; ++attempt) {
         ShellFixture shell;
         QCOMPARE(shell.start(), 0);
-        QTRY_VERIFY(!shell.terminal->isStarting());
+        VEL_TRY_VERIFY(!shell.terminal->isStarting());
         QCOMPARE(shell.terminal->foregroundProcessGroup(), shell.terminal->childProcessId());
         QCOMPARE(qint64(getsid(pid_t(shell.terminal->childProcessId()))),
                  shell.terminal->childProcessId());
@@ -288,7 +298,7 @@ void TestPseudoTerminal::longOutputArrivesWholeInPiecesBetweenEvents()
                                       "i=$((i+1)); done; echo end")
                            .arg(QString::fromLatin1(text))};
     QCOMPARE(terminal->start(start), 0);
-    QTRY_COMPARE_WITH_TIMEOUT(exited.count(), 1, 60000);
+    VEL_TRY_COMPARE(exited.count(), 1);
     QCOMPARE(output.count(QByteArray(text + "\r\n")), 40 * 1000);
     QCOMPARE(output.size(), 40 * 1000 * (text.size() + 2) + 5);
     QVERIFY(output.endsWith("end\r\n"));
@@ -305,7 +315,7 @@ void TestPseudoTerminal::theChildStartsOffTheOwningThread()
     HeldStarter held;
     ShellFixture shell(held.starter());
     QCOMPARE(shell.start(), 0);
-    QTRY_VERIFY(held.entered());
+    VEL_TRY_VERIFY(held.entered());
     QVERIFY(held.thread() != QThread::currentThread());
     QVERIFY(shell.terminal->isStarting());
     QVERIFY(shell.terminal->isRunning());
@@ -313,12 +323,12 @@ void TestPseudoTerminal::theChildStartsOffTheOwningThread()
     QCOMPARE(shell.terminal->childProcessId(), 0);
     bool ticked = false;
     QTimer::singleShot(0, [&] { ticked = true; });
-    QTRY_VERIFY(ticked);
+    VEL_TRY_VERIFY(ticked);
     shell.terminal->resize(123, 37);
     shell.type("echo \"r=$((40+2)) size=$(stty size)\"\n");
 
     held.letGo();
-    QTRY_VERIFY2(shell.output.contains("r=42 size=37 123"), shell.output.constData());
+    VEL_TRY_VERIFY2(shell.output.contains("r=42 size=37 123"), shell.output.constData());
     QVERIFY(!shell.terminal->isStarting());
     QCOMPARE(shell.terminal->childProcessId(), held.pid());
 }
@@ -339,7 +349,7 @@ void TestPseudoTerminal::aTerminalClosedOrGoneWhileItsChildStartsEndsTheChild()
     ShellFixture shell(held.starter());
     QSignalSpy exited(shell.terminal.get(), &Platform::PseudoTerminal::exited);
     QCOMPARE(shell.start(), 0);
-    QTRY_VERIFY(held.entered());
+    VEL_TRY_VERIFY(held.entered());
     if (gone)
         shell.terminal.reset();
     else
@@ -348,8 +358,8 @@ void TestPseudoTerminal::aTerminalClosedOrGoneWhileItsChildStartsEndsTheChild()
     QVERIFY(gone || !shell.terminal->isRunning());
 
     held.letGo();
-    QTRY_VERIFY(held.pid() > 0);
-    QTRY_VERIFY_WITH_TIMEOUT(processGone(held.pid()), 15000);
+    VEL_TRY_VERIFY(held.pid() > 0);
+    VEL_TRY_VERIFY(processGone(held.pid()));
     if (!gone)
         QCOMPARE(exited.count(), 1);
 }

@@ -34,7 +34,7 @@ void TestQuitSignals::eachSignalAsksToQuit()
     QSignalSpy requested(&listener, &QuitSignals::quitRequested);
     // Without the handler the process would end here.
     QCOMPARE(::raise(signalNumber), 0);
-    QVERIFY(requested.wait(2000));
+    QVERIFY(requested.wait(TestSupport::hangGuardMs));
     QCOMPARE(requested.size(), 1);
     QCOMPARE(requested.first().first().toInt(), signalNumber);
 }
@@ -45,7 +45,7 @@ void TestQuitSignals::aBurstAsksOnce()
     QSignalSpy requested(&listener, &QuitSignals::quitRequested);
     ::raise(SIGTERM);
     ::raise(SIGTERM);
-    QVERIFY(requested.wait(2000));
+    QVERIFY(requested.wait(TestSupport::hangGuardMs));
     // Both signals were handled before the loop ran: anything left of them would be
     // read by the next turn of the loop.
     QCoreApplication::processEvents();

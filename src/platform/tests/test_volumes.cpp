@@ -137,9 +137,9 @@ void TestVolumes::fakeEjectsOnlyEjectableVolumes()
     std::optional<bool> outcome;
     fake.eject(fixed.rootPath, [&](bool ejected) { outcome = ejected; });
     QVERIFY(!outcome); // answered later, never inside the call
-    QTRY_COMPARE(outcome, std::optional(false));
+    VEL_TRY_COMPARE(outcome, std::optional(false));
     fake.eject(stick.rootPath, [&](bool ejected) { outcome = ejected; });
-    QTRY_COMPARE(outcome, std::optional(true));
+    VEL_TRY_COMPARE(outcome, std::optional(true));
     QCOMPARE(fake.mountedVolumes(), QList<Volume>{fixed});
     QCOMPARE(changes.count(), 2);
 }
@@ -151,7 +151,7 @@ QList<Volume> answeredList(const Platform::Volumes &desktop)
 {
     QSignalSpy answered(&desktop, &Platform::Volumes::volumesChanged);
     const QList<Volume> first = desktop.mountedVolumes();
-    if (!first.isEmpty() || answered.wait(10000))
+    if (!first.isEmpty() || answered.wait(TestSupport::hangGuardMs))
         return desktop.mountedVolumes();
     return first;
 }
@@ -184,7 +184,7 @@ void TestVolumes::desktopMonitorMadeAwayFromTheCaller()
     const std::unique_ptr<Platform::Volumes> desktop = Platform::makeDesktopVolumes();
     QSignalSpy changed(desktop.get(), &Platform::Volumes::volumesChanged);
     (void)desktop->mountedVolumes();
-    QTRY_COMPARE_WITH_TIMEOUT(changed.count(), 1, 10000);
+    VEL_TRY_COMPARE(changed.count(), 1);
     const QList<Volume> first = desktop->mountedVolumes();
     QCOMPARE(desktop->mountedVolumes(), first);
     QCOMPARE(answeredList(*Platform::makeDesktopVolumes()), first);
@@ -195,7 +195,7 @@ void TestVolumes::desktopRefusesToEjectAPlainFolder()
     std::optional<bool> outcome;
     const std::unique_ptr<Platform::Volumes> desktop = Platform::makeDesktopVolumes();
     desktop->eject(QDir::homePath(), [&](bool ejected) { outcome = ejected; });
-    QTRY_COMPARE(outcome, std::optional(false));
+    VEL_TRY_COMPARE(outcome, std::optional(false));
 }
 
 void TestVolumes::gioLoadsWholeOrNotAtAll()

@@ -166,6 +166,15 @@ DropResult acceptFileDrag(DirectoryStore &store, const DropSpot &spot, const Fil
     if (spot.item && !spot.item->isCategory && spot.childIndex < 0) {
         const auto folder = store.directory(spot.item->id);
         const Core::FolderDrop *into = folder ? answers.into(folder->path, true) : nullptr;
+        if (folder && !into && answers.intoLater) {
+            const Qt::DropAction heard = answers.intoLater(
+                folder->path, [mover, path = folder->path](const Core::FolderDrop &late) {
+                    if (!late.isRefused())
+                        (void)(late.perform == Qt::CopyAction ? mover.copy(late.carried, path)
+                                                              : mover.move(late.carried, path));
+                });
+            return heard == Qt::IgnoreAction ? DropResult{} : DropResult{true, heard};
+        }
         if (!into || into->isRefused())
             return {};
         const int going = into->perform == Qt::CopyAction ? mover.copy(into->carried, folder->path)
@@ -289,7 +298,13 @@ FileAnswers OutlineDrops::answers()
     return {[this, ask](const QString &folder, bool forDrop) {
                 return ask(folder, m_allowed, forDrop);
             },
-            [this, ask](bool forDrop) { return ask(QString(), m_allowed, forDrop); }};
+            [this, ask](bool forDrop) { return ask(QString(), m_allowed, forDrop); },
+            [this](const QString &folder, std::function<void(const Core::FolderDrop &)> carryOut) {
+                const Qt::DropAction heard = m_planner.lateDropAction(folder, m_allowed);
+                if (heard != Qt::IgnoreAction)
+                    m_planner.whenAnswered(folder, m_allowed, std::move(carryOut));
+                return heard;
+            }};
 }
 
 DropDecision OutlineDrops::dragMoved(const DragContent &drag, const DropSpot &proposed)

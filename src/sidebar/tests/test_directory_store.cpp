@@ -87,7 +87,7 @@ bool iconSet(DirectoryStore &store, const std::function<bool(DirectoryStore::Ico
     std::optional<bool> result;
     if (!set([&](bool done) { result = done; }))
         return false;
-    if (!QTest::qWaitFor([&] { return result.has_value(); }))
+    if (!TestSupport::waitFor([&] { return result.has_value(); }))
         return false;
     (void)settle(store);
     return *result;

@@ -144,7 +144,8 @@ struct DropFixture : SidebarFixture
                 [this, plan, files, allowed](bool) {
                     registered = plan(files, QString(), allowed, {});
                     return &registered;
-                }};
+                },
+                {}};
     }
     Sidebar::DropDecision validate(const QString &drag, const QString &item, int index)
     {
@@ -464,12 +465,12 @@ void TestOutlineDrops::springLoadingAsksTheDiskOffTheMainThread()
     QCOMPARE(disk.asked(), 1);
     bool ticked = false;
     QTimer::singleShot(0, drops.get(), [&ticked] { ticked = true; });
-    QTRY_VERIFY(ticked);
+    VEL_TRY_VERIFY(ticked);
     QCOMPARE(f.tabs.activeTab()->rootId, std::optional(f.id("three")));
     if (leaves)
         drops->dragEnded();
     disk.release();
-    QTRY_COMPARE(disk.answered(), 1);
+    VEL_TRY_COMPARE(disk.answered(), 1);
     QCOMPARE(f.tabs.activeTab()->rootId, std::optional(f.id(leaves ? "three" : "two")));
 }
 
@@ -491,11 +492,11 @@ void TestOutlineDrops::droppedFoldersAreCheckedAgainOffTheMainThread()
     QCOMPARE(disk.asked(), 1);
     bool ticked = false;
     QTimer::singleShot(0, drops.get(), [&ticked] { ticked = true; });
-    QTRY_VERIFY(ticked);
+    VEL_TRY_VERIFY(ticked);
     QCOMPARE(f.topNames(0), (QStringList{QStringLiteral("one"), QStringLiteral("two")}));
     QVERIFY(QDir(f.path("loose2")).removeRecursively());
     disk.release();
-    QTRY_COMPARE(disk.answered(), 1);
+    VEL_TRY_COMPARE(disk.answered(), 1);
     QCOMPARE(f.topNames(0),
              (QStringList{QStringLiteral("one"), QStringLiteral("loose"), QStringLiteral("two")}));
 }

@@ -105,7 +105,7 @@ void TestOutlineMenus::menusHoldTheRightItems()
         bool set = false;
         QVERIFY(
             f.store->setCategoryCustomIcon(f.category(0), file, [&](bool done) { set = done; }));
-        QTRY_VERIFY(set);
+        VEL_TRY_VERIFY(set);
     }
     QList<MenuEntry> menu;
     if (row == QLatin1String("empty"))

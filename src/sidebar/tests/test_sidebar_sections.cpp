@@ -144,10 +144,10 @@ void TestSidebarSections::cloudLocationsAreFoundOffTheMainThread()
     gone.reset();
     bool ticked = false;
     QTimer::singleShot(0, &context, [&ticked] { ticked = true; });
-    QTRY_VERIFY(ticked);
+    VEL_TRY_VERIFY(ticked);
     QVERIFY(!found);
     disk.release();
-    QTRY_COMPARE(disk.answered(), 2);
+    VEL_TRY_COMPARE(disk.answered(), 2);
     QVERIFY(found);
     QCOMPARE(found->size(), 1);
     QCOMPARE(found->first().displayName, QStringLiteral("Dropbox"));
@@ -163,7 +163,7 @@ void TestSidebarSections::cloudRequestsStillReloadTheBrowsers()
                    [&](const Core::Notification &) { ++posted; });
     CloudStatus::evict(center, {});
     CloudStatus::download(center, {QStringLiteral("/x")});
-    QTRY_COMPARE(posted, 2);
+    VEL_TRY_COMPARE(posted, 2);
 }
 
 void TestSidebarSections::vaultLists_data()

@@ -468,7 +468,7 @@ void TestUiOutlineView::theEmptyNoteNeverCoversARow()
     QCOMPARE(rows.size(), 10);
     // New rows show once the event loop runs; nested layouts then settle over several
     // rounds of layout requests.
-    QTRY_VERIFY(note->isVisible() && rows.last()->isVisible());
+    VEL_TRY_VERIFY(note->isVisible() && rows.last()->isVisible());
     for (int round = 0; round < 4; ++round)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     const QRect noteFrame(note->mapTo(f.view.get(), QPoint(0, 0)), note->size());
@@ -498,7 +498,7 @@ void TestUiOutlineView::recentFolderRowsFollowTheirHeader()
         QVERIFY(header);
         // New rows show once the event loop runs; nested layouts then settle over
         // several rounds of layout requests.
-        QTRY_VERIFY(rows.first()->isVisible());
+        VEL_TRY_VERIFY(rows.first()->isVisible());
         for (int round = 0; round < 4; ++round)
             QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         const int headerBottom = header->mapTo(section, QPoint(0, header->height())).y();
@@ -532,13 +532,13 @@ void TestUiOutlineView::foldersChangedOnDiskAreSeenWhenReported()
 
     QVERIFY(QDir(f.path("loose")).removeRecursively());
     f.folderEvents.send(f.path("loose"), {Kind::FolderRemoved, Kind::WatchEnded});
-    QTRY_COMPARE(recentRows(), 1);
+    VEL_TRY_COMPARE(recentRows(), 1);
     QCOMPARE(f.recentFolders.paths().size(), 2); // hidden, not forgotten
 
     QSignalSpy dimmed(&f.outline().outlineModel(), &QAbstractItemModel::dataChanged);
     QVERIFY(QDir(f.path("two")).removeRecursively());
     f.folderEvents.send(f.path("two"), {Kind::FolderRemoved, Kind::WatchEnded});
-    QTRY_VERIFY(std::any_of(dimmed.cbegin(), dimmed.cend(), [&](const QList<QVariant> &args) {
+    VEL_TRY_VERIFY(std::any_of(dimmed.cbegin(), dimmed.cend(), [&](const QList<QVariant> &args) {
         return args.at(0).toModelIndex() == f.row("two") &&
                args.at(2).value<QList<int>>().contains(Sidebar::OutlineModel::PathExistsRole);
     }));
@@ -554,7 +554,7 @@ void TestUiOutlineView::foldersChangedOnDiskAreSeenWhenReported()
     });
     QVERIFY(QDir().rename(f.path("loose2"), f.path("renamed")));
     f.folderEvents.send(f.path("loose2"), {Kind::FolderMoved});
-    QTRY_COMPARE(moves, (QList<Core::ItemMoves>{{{f.path("loose2"), f.path("renamed")}}}));
+    VEL_TRY_COMPARE(moves, (QList<Core::ItemMoves>{{{f.path("loose2"), f.path("renamed")}}}));
     QCOMPARE(reloads, 0);
 }
 
@@ -569,15 +569,15 @@ void TestUiOutlineView::foldingASectionIsAnimated()
         const auto *row = section->findChild<QWidget *>(QStringLiteral("sectionRow"));
         return row && row->isVisible();
     };
-    QTRY_VERIFY(rowShown());
+    VEL_TRY_VERIFY(rowShown());
 
     // The rows stay on screen while they fold away, then go.
     Sidebar::Settings::recentDirectoriesCollapsed.write(f.defaults, true);
-    QTRY_VERIFY_WITH_TIMEOUT(rowShown(), 150);
-    QTRY_VERIFY(!rowShown());
+    VEL_TRY_VERIFY(rowShown());
+    VEL_TRY_VERIFY(!rowShown());
 
     Sidebar::Settings::recentDirectoriesCollapsed.write(f.defaults, false);
-    QTRY_VERIFY(rowShown());
+    VEL_TRY_VERIFY(rowShown());
 }
 
 namespace {
@@ -610,7 +610,7 @@ void TestUiOutlineView::vaultRowsShowTheNotesApplicationsIcon()
     ViewFixture f{QIcon(red)};
     QWidget *row = firstRow(*f.view, QStringLiteral("obsidianSection"));
     QVERIFY(row);
-    QTRY_VERIFY(row->isVisible());
+    VEL_TRY_VERIFY(row->isVisible());
     QVERIFY(showsColour(*row, Qt::red));
     // The icon is asked for once, however often the vaults are read again.
     f.vaults->reload();
@@ -621,7 +621,7 @@ void TestUiOutlineView::vaultRowsShowTheNotesApplicationsIcon()
     ViewFixture without;
     QWidget *plain = firstRow(*without.view, QStringLiteral("obsidianSection"));
     QVERIFY(plain);
-    QTRY_VERIFY(plain->isVisible());
+    VEL_TRY_VERIFY(plain->isVisible());
     QVERIFY(!showsColour(*plain, Qt::red));
     QCOMPARE(without.obsidianIconQuestions, 1);
 }

@@ -56,7 +56,7 @@ void TestAppIconBadge::aBurstIsShownOnceAfterTheDelay()
     shown.badge.update(&window, 1, 0);
     shown.badge.update(&window, 2, 1);
     QCOMPARE(shown.launcher.updates(), 0);
-    QTRY_COMPARE_WITH_TIMEOUT(shown.launcher.updates(), 1, 2000);
+    VEL_TRY_COMPARE(shown.launcher.updates(), 1);
     QCOMPARE(shown.launcher.count(), 2);
     QCOMPARE(shown.icons.size(), 1);
 

@@ -21,7 +21,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int shellTimeoutMs = 10000;
 const QString folderA = u"/home/me/projects/app"_s;
 const QString folderB = u"/home/me/notes"_s;
 
@@ -164,10 +163,10 @@ void TestRemoteSessionSource::snapshotOfARealColouredShell()
     RemoteSessionSource source(store);
     ShellSession &session = store.session(home.path());
     // Typed before the shell has set up its terminal, the line could be flushed away.
-    QTRY_VERIFY_WITH_TIMEOUT(TestShells::showsLine(session, u"$ "_s), shellTimeoutMs);
+    VEL_TRY_VERIFY(TestShells::showsLine(session, u"$ "_s));
     session.bridge().send("printf '\\033[1;31mred\\033[0m \\033[48;5;208mbg\\033[0m\\n'\r");
-    QTRY_VERIFY_WITH_TIMEOUT(TestShells::showsLine(session, u"red bg"_s), shellTimeoutMs);
-    QTRY_VERIFY_WITH_TIMEOUT(session.isShellInForeground(), shellTimeoutMs);
+    VEL_TRY_VERIFY(TestShells::showsLine(session, u"red bg"_s));
+    VEL_TRY_VERIFY(session.isShellInForeground());
     // Scroll-back and a view's scroll position play no part: the live screen is sent.
     const QByteArray snapshot = source.remoteSnapshot(home.path());
     QVERIFY(snapshot.contains("\x1b[0;1;31mred\x1b[0m \x1b[0;48;5;208mbg"));

@@ -25,7 +25,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr int captureShellTimeoutMs = 10000;
 const QString captureFolderA = u"/home/me/projects/app"_s;
 const QString captureFolderB = u"/home/me/notes"_s;
 
@@ -55,8 +54,7 @@ struct RealStore
     ShellSession &readyShell(const QString &name)
     {
         ShellSession &session = store.session(folder(name));
-        if (!QTest::qWaitFor([&] { return TestShells::showsLine(session, u"$ "_s); },
-                             captureShellTimeoutMs))
+        if (!TestSupport::waitFor([&] { return TestShells::showsLine(session, u"$ "_s); }))
             qFatal("the shell showed no prompt");
         return session;
     }
@@ -240,7 +238,7 @@ void TestResumeCapture::aSessionWaitingForResumeSurvivesTabChanges()
     QVERIFY(f.store.existingSession(captureFolderB));
 
     f.terminals.value(captureFolderB)->pushOutput("$ ");
-    QTRY_VERIFY(ran);
+    VEL_TRY_VERIFY(ran);
     f.store.closeTabs({});
     QVERIFY(!f.store.existingSession(captureFolderB));
 }
@@ -255,10 +253,9 @@ void TestResumeCapture::replayRunsAPlainCommandAfterTheOldScreen()
                                typed = TerminalSessionStore::replayResumeWork(
                                    ready, {u"old output"_s}, u"echo resumed-ok"_s);
                            });
-    QTRY_VERIFY_WITH_TIMEOUT(typed.has_value(), captureShellTimeoutMs);
+    VEL_TRY_VERIFY(typed.has_value());
     QVERIFY(*typed);
-    QTRY_VERIFY_WITH_TIMEOUT(TestShells::showsLine(session, u"resumed-ok"_s),
-                             captureShellTimeoutMs);
+    VEL_TRY_VERIFY(TestShells::showsLine(session, u"resumed-ok"_s));
     const QStringList lines = session.liveLines();
     const qsizetype old = lines.indexOf(u"old output"_s);
     QVERIFY(old >= 0);
@@ -272,12 +269,11 @@ void TestResumeCapture::aQuotedCommandWaitsForReturn()
     RealStore r;
     ShellSession &session = r.readyShell(u"a"_s);
     QVERIFY(TerminalSessionStore::replayResumeWork(session, {}, u"echo 'x  y'"_s));
-    QTRY_VERIFY_WITH_TIMEOUT(session.liveLines().join(u'\n').contains(u"echo 'x  y'"_s),
-                             captureShellTimeoutMs);
+    VEL_TRY_VERIFY(session.liveLines().join(u'\n').contains(u"echo 'x  y'"_s));
     // What the user types next joins the same line, and their Return runs it whole: a
     // command run on its own would have printed "x  y" and left "more" a command of its own.
     session.bridge().send(" more\r");
-    QTRY_VERIFY_WITH_TIMEOUT(TestShells::showsLine(session, u"x  y more"_s), captureShellTimeoutMs);
+    VEL_TRY_VERIFY(TestShells::showsLine(session, u"x  y more"_s));
     QVERIFY(!TestShells::showsLine(session, u"x  y"_s));
 }
 
@@ -287,10 +283,10 @@ void TestResumeCapture::typedOnlyWhileTheShellHoldsTheForeground()
     ShellSession &session = r.readyShell(u"a"_s);
     QVERIFY(session.isShellInForeground());
     session.bridge().send("sleep 2; echo slept\r");
-    QTRY_VERIFY_WITH_TIMEOUT(!session.isShellInForeground(), captureShellTimeoutMs);
+    VEL_TRY_VERIFY(!session.isShellInForeground());
     QVERIFY(!TerminalSessionStore::replayResumeWork(session, {}, u"echo never-typed"_s));
-    QTRY_VERIFY_WITH_TIMEOUT(TestShells::showsLine(session, u"slept"_s), captureShellTimeoutMs);
-    QTRY_VERIFY_WITH_TIMEOUT(session.isShellInForeground(), captureShellTimeoutMs);
+    VEL_TRY_VERIFY(TestShells::showsLine(session, u"slept"_s));
+    VEL_TRY_VERIFY(session.isShellInForeground());
     QVERIFY(!session.liveLines().join(u'\n').contains(u"never-typed"_s));
     // A command holding a control character is never typed.
     QVERIFY(!TerminalSessionStore::replayResumeWork(session, {}, u"echo a\u0003b"_s));
@@ -301,16 +297,14 @@ void TestResumeCapture::capturesARealJobWithQuoting()
     RealStore r;
     ShellSession &session = r.readyShell(u"a"_s);
     session.bridge().send("sh -c 'sleep 5; true'\r");
-    QTRY_VERIFY_WITH_TIMEOUT(!session.isShellInForeground(), captureShellTimeoutMs);
-    QTRY_VERIFY_WITH_TIMEOUT(session.liveLines().join(u'\n').contains(u"sh -c"_s),
-                             captureShellTimeoutMs);
-    QTRY_VERIFY_WITH_TIMEOUT((r.store.poll(), r.store.resumeWork().size() == 1),
-                             captureShellTimeoutMs);
+    VEL_TRY_VERIFY(!session.isShellInForeground());
+    VEL_TRY_VERIFY(session.liveLines().join(u'\n').contains(u"sh -c"_s));
+    VEL_TRY_VERIFY((r.store.poll(), r.store.resumeWork().size() == 1));
     const ResumeWorkEntry entry = r.store.resumeWork().value(r.folder(u"a"_s));
     QCOMPARE(entry.command, u"sh -c 'sleep 5; true'"_s);
     QVERIFY(entry.screen.join(u'\n').contains(u"sh -c"_s));
     session.bridge().send("\x03");
-    QTRY_VERIFY_WITH_TIMEOUT(session.isShellInForeground(), captureShellTimeoutMs);
+    VEL_TRY_VERIFY(session.isShellInForeground());
     r.store.poll();
     QVERIFY(r.store.resumeWork().isEmpty());
 }

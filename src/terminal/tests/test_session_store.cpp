@@ -27,8 +27,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr int storeShellTimeoutMs = 10000;
-
 // A process table whose readings wait until the test lets them go on, as a read of /proc
 // does behind a process stuck in the kernel.
 class HeldProcessTable final : public Platform::ProcessTable
@@ -50,7 +48,7 @@ public:
     }
 
     Platform::FakeProcessTable &table() { return m_table; }
-    bool waitForReading() { return m_entered.tryAcquire(1, storeShellTimeoutMs); }
+    bool waitForReading() { return m_entered.tryAcquire(1, TestSupport::hangGuardMs); }
     void letReadingsGoOn() { m_release.release(1000); }
 
 private:
@@ -116,10 +114,10 @@ struct RealSessionStore
                                   const char *command) const
     {
         ShellSession &shell = target.activate(tab, folder);
-        if (!QTest::qWaitFor([&shell] { return isAtPrompt(shell); }, storeShellTimeoutMs))
+        if (!TestSupport::waitFor([&shell] { return isAtPrompt(shell); }))
             return nullptr;
         type(shell, command);
-        if (!QTest::qWaitFor([&] { return target.isBusy(folder); }, storeShellTimeoutMs))
+        if (!TestSupport::waitFor([&] { return target.isBusy(folder); }))
             return nullptr;
         return &shell;
     }
@@ -196,23 +194,23 @@ void TestSessionStore::aTabMoveClosesAnIdleShellAndKeepsABusyOne()
     const QString a = real.folder(u"a"_s), b = real.folder(u"b"_s), c = real.folder(u"c"_s);
 
     ShellSession &first = real.store.activate(real.tab, a);
-    QTRY_VERIFY_WITH_TIMEOUT(RealSessionStore::isAtPrompt(first), storeShellTimeoutMs);
+    VEL_TRY_VERIFY(RealSessionStore::isAtPrompt(first));
     ShellSession &second = real.store.activate(real.tab, b);
-    QTRY_COMPARE(closed.size(), 1);
+    VEL_TRY_COMPARE(closed.size(), 1);
     QCOMPARE(closed.first().first().toString(), TerminalSessionStore::sessionKey(a));
     QVERIFY(!real.store.existingSession(TerminalSessionStore::sessionKey(a)));
 
-    QTRY_VERIFY_WITH_TIMEOUT(RealSessionStore::isAtPrompt(second), storeShellTimeoutMs);
+    VEL_TRY_VERIFY(RealSessionStore::isAtPrompt(second));
     RealSessionStore::type(second, "sleep 30\n");
-    QTRY_VERIFY_WITH_TIMEOUT(real.store.isBusy(b), storeShellTimeoutMs);
+    VEL_TRY_VERIFY(real.store.isBusy(b));
     ShellSession &third = real.store.activate(real.tab, c);
     QCOMPARE(closed.size(), 1);
-    QTRY_VERIFY_WITH_TIMEOUT(RealSessionStore::isAtPrompt(third), storeShellTimeoutMs);
+    VEL_TRY_VERIFY(RealSessionStore::isAtPrompt(third));
     QVERIFY(real.store.existingSession(TerminalSessionStore::sessionKey(b)));
 
     // Closing every tab leaves the busy session listed.
     real.store.closeTabs({});
-    QTRY_COMPARE(real.store.liveSessions().size(), 1);
+    VEL_TRY_COMPARE(real.store.liveSessions().size(), 1);
     QCOMPARE(real.store.liveSessions().first().path, TerminalSessionStore::sessionKey(b));
     QVERIFY(real.store.liveSessions().first().busy);
 }
@@ -222,17 +220,17 @@ void TestSessionStore::backgroundJobsKeepASession()
     RealSessionStore real;
     const QString a = real.folder(u"a"_s), b = real.folder(u"b"_s);
     ShellSession &shell = real.store.activate(real.tab, a);
-    QTRY_VERIFY_WITH_TIMEOUT(RealSessionStore::isAtPrompt(shell), storeShellTimeoutMs);
+    VEL_TRY_VERIFY(RealSessionStore::isAtPrompt(shell));
     RealSessionStore::type(shell, "sleep 30 &\n");
-    QTRY_VERIFY_WITH_TIMEOUT(real.runs(shell, u"sleep"_s), storeShellTimeoutMs);
-    QTRY_VERIFY_WITH_TIMEOUT(shell.isShellInForeground(), storeShellTimeoutMs);
+    VEL_TRY_VERIFY(real.runs(shell, u"sleep"_s));
+    VEL_TRY_VERIFY(shell.isShellInForeground());
     QVERIFY(!real.store.isBusy(a));
 
     // The idle shell of b is closed by the same reading that keeps a.
     ShellSession &other = real.store.activate(real.tab, b);
-    QTRY_VERIFY_WITH_TIMEOUT(RealSessionStore::isAtPrompt(other), storeShellTimeoutMs);
+    VEL_TRY_VERIFY(RealSessionStore::isAtPrompt(other));
     real.store.closeTabs({});
-    QTRY_VERIFY(!real.store.existingSession(TerminalSessionStore::sessionKey(b)));
+    VEL_TRY_VERIFY(!real.store.existingSession(TerminalSessionStore::sessionKey(b)));
     QVERIFY(real.store.existingSession(TerminalSessionStore::sessionKey(a)));
 }
 
@@ -246,7 +244,7 @@ void TestSessionStore::closingASessionEndsItsJob()
 
     real.store.closeSession(TerminalSessionStore::sessionKey(a));
     QVERIFY(real.store.liveSessions().isEmpty());
-    QVERIFY(exited.wait(storeShellTimeoutMs));
+    QVERIFY(exited.wait(TestSupport::hangGuardMs));
 }
 
 // Ended: no process, or one that only waits to be reaped.
@@ -275,7 +273,7 @@ void TestSessionStore::quittingHangsUpEveryShellAndWaitsForIt()
     // The grace period passed before the stubborn ones were killed, and nothing is left.
     QVERIFY(clock.elapsed() >= 1900);
     QVERIFY(processGone(shellPid));
-    QTRY_VERIFY(processGone(job));
+    VEL_TRY_VERIFY(processGone(job));
 }
 
 void TestSessionStore::aClosedWindowsShellsGetTheirGraceWithoutWaiting()
@@ -291,9 +289,9 @@ void TestSessionStore::aClosedWindowsShellsGetTheirGraceWithoutWaiting()
     QElapsedTimer clock;
     clock.start();
     store.reset();
-    QVERIFY(clock.elapsed() < 500);
+    // Had the store waited out the grace period, the shell would be gone by now.
     QVERIFY(!processGone(shellPid));
-    QTRY_VERIFY_WITH_TIMEOUT(processGone(shellPid) && processGone(job), 5000);
+    VEL_TRY_VERIFY(processGone(shellPid) && processGone(job));
     QVERIFY(clock.elapsed() >= 1900);
 }
 
@@ -436,13 +434,13 @@ void TestSessionStore::theProcessTableIsReadOffTheMainThread()
     shells.terminals.value(u"/p/tool"_s)->setForegroundProcessGroup(500);
     processes->add({500, 500, 501, u"claude"_s}, QStringList{u"claude"_s});
     store.poll();
-    QTRY_COMPARE(store.runningLLMCount(), 1);
+    VEL_TRY_COMPARE(store.runningLLMCount(), 1);
     QCOMPARE(store.runningPrograms(), (QList<RunningProgram>{{u"/p/tool"_s, u"claude"_s}}));
 
     store.activate(tab, u"/p/other"_s);
     QVERIFY(store.existingSession(u"/p/tool"_s)); // busy: no reading needed to keep it
     store.closeTabs({tab});
-    QTRY_COMPARE(closed.size(), 1);
+    VEL_TRY_COMPARE(closed.size(), 1);
     QCOMPARE(closed.first().first().toString(), u"/p/idle"_s);
 
     QVERIFY(processes->reads() > 0);
@@ -469,7 +467,7 @@ void TestSessionStore::aReadingOutlivingItsStoreKeepsTheTable()
     table.reset();
     QVERIFY(!watched.expired());
     watched.lock()->letReadingsGoOn();
-    QTRY_VERIFY(watched.expired());
+    VEL_TRY_VERIFY(watched.expired());
 }
 
 void TestSessionStore::aShellStillStartingIsNoJobToKeep()

@@ -171,20 +171,20 @@ void TestShellSession::liveLinesIgnoreTheViewsScrollPosition()
 void TestShellSession::realShellRunsAsLoginShellInItsFolder()
 {
     RealShell shell;
-    QTRY_VERIFY(shell.session.isShellInForeground());
+    VEL_TRY_VERIFY(shell.session.isShellInForeground());
     shell.session.bridge().sendText(u"echo \"[$0] [$(pwd)]\" | tr [] {}\r"_s);
     const QString expected = u"{-sh} {"_s + shell.folder.path() + u"}"_s;
-    QTRY_VERIFY_WITH_TIMEOUT(shell.screenContains(expected), 10000);
+    VEL_TRY_VERIFY(shell.screenContains(expected));
 }
 
 void TestShellSession::foregroundFollowsTheRunningJob()
 {
     RealShell shell;
-    QTRY_VERIFY(shell.session.isShellInForeground());
+    VEL_TRY_VERIFY(shell.session.isShellInForeground());
     shell.session.bridge().sendText(u"sleep 1; echo $((40 + 2))slept\r"_s);
-    QTRY_VERIFY(!shell.session.isShellInForeground());
-    QTRY_VERIFY_WITH_TIMEOUT(shell.screenContains(u"42slept"_s), 10000);
-    QTRY_VERIFY(shell.session.isShellInForeground());
+    VEL_TRY_VERIFY(!shell.session.isShellInForeground());
+    VEL_TRY_VERIFY(shell.screenContains(u"42slept"_s));
+    VEL_TRY_VERIFY(shell.session.isShellInForeground());
 }
 
 VEL_TEST_MAIN_CORE(TestShellSession)

@@ -77,7 +77,7 @@ void TestTerminalAppearance::fontChangesAreStoredAndAnnounced()
     AppearanceFixture fixture(Core::Names::tessalineTerminalFontChanged);
     TerminalFont font(fixture.settings.defaults, fixture.center);
     font.setSize(15);
-    QTRY_COMPARE(fixture.posted, 1);
+    VEL_TRY_COMPARE(fixture.posted, 1);
     QCOMPARE(fixture.settings.defaults.value(u"terminalFontSize"_s), QVariant(15.0));
     font.setFamily(u"No Such Family Anywhere"_s);
     QVERIFY(Core::isMonospaced(font.font()));
@@ -174,7 +174,7 @@ void TestTerminalAppearance::themeStoreAnnouncesEverySet()
     QCOMPARE(store.id(), u"one-dark"_s);
     store.setId(u"github-light"_s);
     store.setId(u"github-light"_s);
-    QTRY_COMPARE(fixture.posted, 2);
+    VEL_TRY_COMPARE(fixture.posted, 2);
     QCOMPARE(fixture.settings.defaults.text(u"terminalThemeID"_s), u"github-light"_s);
     QCOMPARE(store.theme().displayName, u"GitHub Light"_s);
 }

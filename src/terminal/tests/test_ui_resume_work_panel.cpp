@@ -83,7 +83,7 @@ void TestUiResumeWorkPanel::returnResumesTheTickedEntriesInOrder()
     QCOMPARE(outcome.resumed->size(), 2);
     QCOMPARE(outcome.resumed->at(0).path, u"/home/ann/projects/p0"_s);
     QCOMPARE(outcome.resumed->at(1).path, u"/home/ann/projects/p2"_s);
-    QTRY_VERIFY(!panel);
+    VEL_TRY_VERIFY(!panel);
 }
 
 void TestUiResumeWorkPanel::escapeDismissesAndOnlyOnePanelShows()
@@ -97,11 +97,11 @@ void TestUiResumeWorkPanel::escapeDismissesAndOnlyOnePanelShows()
     QTest::keyClick(panel, Qt::Key_Escape);
     QCOMPARE(outcome.dismissed, 1);
     QVERIFY(!outcome.resumed);
-    QTRY_VERIFY(!panel);
+    VEL_TRY_VERIFY(!panel);
     QPointer<ResumeWorkPanel> again = present(entries(2), second);
     QVERIFY(again);
     again->reject();
-    QTRY_VERIFY(!again);
+    VEL_TRY_VERIFY(!again);
 }
 
 void TestUiResumeWorkPanel::aLongListScrolls()
@@ -111,7 +111,7 @@ void TestUiResumeWorkPanel::aLongListScrolls()
     QVERIFY(panel);
     QVERIFY(panel->findChild<QScrollArea *>());
     panel->reject();
-    QTRY_VERIFY(!panel);
+    VEL_TRY_VERIFY(!panel);
 }
 
 // A folder's name and a program's arguments are anyone's: a line break or a direction
@@ -131,7 +131,7 @@ void TestUiResumeWorkPanel::namesAndCommandsShowOnOneLineEach()
         QVERIFY2(!text.contains(u'\n') && !text.contains(u'\u202E'), qPrintable(text));
     }
     panel->close();
-    QTRY_VERIFY(!panel);
+    VEL_TRY_VERIFY(!panel);
 }
 
 VEL_TEST_MAIN(TestUiResumeWorkPanel)

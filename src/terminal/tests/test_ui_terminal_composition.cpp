@@ -248,7 +248,7 @@ void TestUiTerminalComposition::focusLossClearsTheMarkedText()
     other.show();
     fixture.preedit(QStringLiteral("にほん"));
     QApplication::setActiveWindow(&other);
-    QTRY_VERIFY(!fixture.widget.hasFocus());
+    VEL_TRY_VERIFY(!fixture.widget.hasFocus());
     QVERIFY(!fixture.widget.isComposing());
     QCOMPARE(fixture.terminal.written(), QByteArray());
 }

@@ -12,6 +12,9 @@
 #include <QInputMethodEvent>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
 
 using namespace Terminal;
 using Platform::InputSource;
@@ -152,9 +155,9 @@ void TestUiTerminalKeyboard::inputModeKeysSwitchAndNeverReachTheProgram()
     QSignalSpy inputs(&fixture.session.bridge(), &PtyBridge::inputSent);
 
     fixture.press(Qt::Key_Eisu_toggle);
-    QTRY_COMPARE(fixture.sources.current(), QStringLiteral("keyboard-us"));
+    VEL_TRY_COMPARE(fixture.sources.current(), QStringLiteral("keyboard-us"));
     fixture.press(Qt::Key_Hiragana_Katakana);
-    QTRY_COMPARE(fixture.sources.current(), QStringLiteral("mozc"));
+    VEL_TRY_COMPARE(fixture.sources.current(), QStringLiteral("mozc"));
     // Kana with the Japanese mode already on changes nothing.
     fixture.press(Qt::Key_Henkan);
     QCoreApplication::processEvents();
@@ -182,7 +185,7 @@ void TestUiTerminalKeyboard::aMethodRestoredRightAfterTheFocusIsSwitchedToo()
     QVERIFY(fixture.sources.selections().isEmpty());
     // ... and then restores the method it remembers for the terminal.
     fixture.sources.setCurrent(QStringLiteral("mozc"));
-    QTRY_COMPARE(fixture.sources.current(), QStringLiteral("keyboard-us"));
+    VEL_TRY_COMPARE(fixture.sources.current(), QStringLiteral("keyboard-us"));
     QCOMPARE(fixture.sources.selections(), QStringList{QStringLiteral("keyboard-us")});
 }
 
@@ -195,7 +198,7 @@ void TestUiTerminalKeyboard::focusWhileAProgramRunsWaitsForThePrompt()
     QCOMPARE(fixture.sources.current(), QStringLiteral("mozc"));
     // The program ends within the two seconds: the switch still happens.
     fixture.terminal->setForegroundProcessGroup(Platform::FakePseudoTerminal::shellProcessId);
-    QTRY_COMPARE_WITH_TIMEOUT(fixture.sources.current(), QStringLiteral("keyboard-us"), 1000);
+    VEL_TRY_COMPARE(fixture.sources.current(), QStringLiteral("keyboard-us"));
 
     // Focus leaving stops the retries.
     fixture.sources.setCurrent(QStringLiteral("mozc"));
@@ -204,7 +207,12 @@ void TestUiTerminalKeyboard::focusWhileAProgramRunsWaitsForThePrompt()
     fixture.view.clearFocus();
     fixture.terminal->setForegroundProcessGroup(Platform::FakePseudoTerminal::shellProcessId);
     QSignalSpy never(&fixture.session.bridge(), &PtyBridge::inputSent);
-    QVERIFY(!never.wait(300));
+    QCoreApplication::processEvents();
+    const auto timers = fixture.view.findChildren<QTimer *>();
+    QVERIFY(std::none_of(timers.cbegin(), timers.cend(), [](const QTimer *timer) {
+        return timer->objectName().startsWith(u"ascii") && timer->isActive();
+    }));
+    QCOMPARE(never.count(), 0);
     QCOMPARE(fixture.sources.current(), QStringLiteral("mozc"));
 }
 

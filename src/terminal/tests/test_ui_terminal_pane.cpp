@@ -124,14 +124,14 @@ void TestUiTerminalPane::theFocusMarkFollowsTheKeyboard()
 {
     PaneFixture f;
     f.pane.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&f.pane));
+    QVERIFY(QTest::qWaitForWindowActive(&f.pane, TestSupport::hangGuardMs));
     const QLabel *mark = f.pane.findChild<QLabel *>(u"terminalFocusMark"_s);
     // The view is the window's one widget that takes the focus.
-    QTRY_COMPARE(mark->toolTip(), u"The terminal has keyboard focus"_s);
+    VEL_TRY_COMPARE(mark->toolTip(), u"The terminal has keyboard focus"_s);
     f.pane.currentView()->clearFocus();
-    QTRY_COMPARE(mark->toolTip(), u"Click to type in the terminal"_s);
+    VEL_TRY_COMPARE(mark->toolTip(), u"Click to type in the terminal"_s);
     f.pane.currentView()->setFocus();
-    QTRY_COMPARE(mark->toolTip(), u"The terminal has keyboard focus"_s);
+    VEL_TRY_COMPARE(mark->toolTip(), u"The terminal has keyboard focus"_s);
 }
 
 void TestUiTerminalPane::theListSwitchesToAndQuitsTerminals()
@@ -152,7 +152,7 @@ void TestUiTerminalPane::theListSwitchesToAndQuitsTerminals()
     QCOMPARE(f.rows().size(), 2);
     f.row(u"/w/b"_s)->findChild<QToolButton *>(u"switchToSession"_s)->click();
     QCOMPARE(activated, (QList<Core::TerminalSessionRef>{{u"/w/b"_s}}));
-    QTRY_VERIFY(!f.pane.sessionsPopup());
+    VEL_TRY_VERIFY(!f.pane.sessionsPopup());
 
     // Quitting ends the session; the row, and with the last one the badge, go.
     f.pane.showSessionsPopup();
@@ -161,7 +161,7 @@ void TestUiTerminalPane::theListSwitchesToAndQuitsTerminals()
     QCOMPARE(f.rows().size(), 1);
     f.row(u"/w/b"_s)->findChild<QToolButton *>(u"quitSession"_s)->click();
     QVERIFY(f.badge()->isHidden());
-    QTRY_VERIFY(!f.pane.sessionsPopup());
+    VEL_TRY_VERIFY(!f.pane.sessionsPopup());
     QVERIFY(f.store.existingSession(u"/w/own"_s));
 }
 
@@ -258,7 +258,7 @@ void TestUiTerminalPane::aNotificationReadsTheLiveScreenWhereverTheViewIsScrolle
             [&bodies](const QString &, const QString &, TerminalNotifyKind, TerminalNoticeEvent,
                       const std::optional<QString> &body) { bodies.append(body); });
     f.terminals.value(u"/w/b"_s)->pushOutput("\x1b]777;notify;tool;\x07");
-    QTRY_COMPARE(bodies.size(), 1);
+    VEL_TRY_COMPARE(bodies.size(), 1);
     QCOMPARE(bodies.first(), u"Overwrite main.cpp?"_s);
 }
 

@@ -94,7 +94,7 @@ void TestUiTerminalWidget::theShellStartsAtTheSizeItIsShownAt()
     auto *unseen = new Platform::FakePseudoTerminal;
     ShellSession alone{std::unique_ptr<Platform::PseudoTerminal>(unseen)};
     alone.startWhenSized({}, std::chrono::milliseconds(10));
-    QTRY_VERIFY(unseen->isRunning());
+    VEL_TRY_VERIFY(unseen->isRunning());
     QCOMPARE(unseen->lastStart().columns, 80);
 }
 
@@ -158,7 +158,7 @@ void TestUiTerminalWidget::focusChangesReachTheProgramWhenAsked()
     WidgetFixture fixture;
     QApplication::setActiveWindow(&fixture.widget);
     fixture.widget.setFocus();
-    QTRY_VERIFY(fixture.widget.hasFocus());
+    VEL_TRY_VERIFY(fixture.widget.hasFocus());
     fixture.widget.clearFocus();
     QCOMPARE(fixture.terminal.written(), QByteArray());
 
@@ -169,9 +169,9 @@ void TestUiTerminalWidget::focusChangesReachTheProgramWhenAsked()
     QWidget other;
     other.show();
     QApplication::setActiveWindow(&other);
-    QTRY_VERIFY(!fixture.widget.hasFocus());
+    VEL_TRY_VERIFY(!fixture.widget.hasFocus());
     QApplication::setActiveWindow(&fixture.widget);
-    QTRY_VERIFY(fixture.widget.hasFocus());
+    VEL_TRY_VERIFY(fixture.widget.hasFocus());
     QCOMPARE(fixture.terminal.written(), QByteArray("\x1b[I\x1b[O\x1b[I"));
     // A context menu takes the focus for a moment only.
     QFocusEvent popupOut(QEvent::FocusOut, Qt::PopupFocusReason);
@@ -268,7 +268,7 @@ void TestUiTerminalWidget::rowsRunLeftToRightInsideTheMargin()
 void TestUiTerminalWidget::outputRepaintsOnlyTheRowsItChanged()
 {
     WidgetFixture fixture;
-    QVERIFY(QTest::qWaitForWindowExposed(&fixture.widget));
+    QVERIFY(QTest::qWaitForWindowExposed(&fixture.widget, TestSupport::hangGuardMs));
     QRegion painted;
     PaintWatch watch(fixture.widget, painted);
     QCoreApplication::processEvents();
@@ -277,7 +277,7 @@ void TestUiTerminalWidget::outputRepaintsOnlyTheRowsItChanged()
     // Rows 0 and 1 side by side, then row 3, where the cursor stays.
     fixture.terminal.pushOutput("ab\r\ncd\x1b[4;1Hef");
     const auto rowPainted = [&](int row) { return painted.contains(fixture.cellCentre(5, row)); };
-    QTRY_VERIFY(rowPainted(3));
+    VEL_TRY_VERIFY(rowPainted(3));
     for (const int row : {0, 1})
         QVERIFY2(rowPainted(row), qPrintable(QStringLiteral("row %1").arg(row)));
     for (const int row : {2, 4, 5})

@@ -6,6 +6,7 @@
 #include "core/notification_names.h"
 #include "tools/custom_action_runner.h"
 
+#include "testsupport/hang_guard.h"
 #include "testsupport/temp_tree.h"
 
 #include <QSignalSpy>
@@ -14,9 +15,6 @@ using namespace Qt::StringLiterals;
 
 struct RunnerFixture
 {
-    // Only against a hang: an action that never ends; each ends within a second or so.
-    static constexpr int hangGuardMs = 5 * 60 * 1000;
-
     TestSupport::TempTree tree;
     Core::NotificationCenter center;
     int beeps = 0;
@@ -45,7 +43,7 @@ struct RunnerFixture
             folder = tree.root();
         const qsizetype before = finished.size();
         runner.run({u"ID"_s, u"test"_s, command}, files, folder, std::move(refused));
-        return finished.size() > before || finished.wait(hangGuardMs);
+        return finished.size() > before || finished.wait(TestSupport::hangGuardMs);
     }
 
     int status() const { return finished.last().at(2).toInt(); }

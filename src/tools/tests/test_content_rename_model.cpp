@@ -182,13 +182,13 @@ private Q_SLOTS:
                 fileDone = std::move(done);
                 reading = std::jthread(std::move(work));
             });
-        QTRY_VERIFY(QFile::exists(pids));
+        VEL_TRY_VERIFY(QFile::exists(pids));
         if (quitting)
             quit.request_stop();
         else
             model->stop();
         for (const qint64 pid : ContentHelperScripts::pidsIn(pids))
-            QTRY_VERIFY2(!TestSupport::isProcessRunning(pid), qPrintable(QString::number(pid)));
+            VEL_TRY_VERIFY2(!TestSupport::isProcessRunning(pid), qPrintable(QString::number(pid)));
         reading.join();
         fileDone();
         QVERIFY(!model->isReading());

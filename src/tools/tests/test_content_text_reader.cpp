@@ -212,7 +212,7 @@ private Q_SLOTS:
         const QList<qint64> processes = ContentHelperScripts::pidsIn(pids);
         QCOMPARE(processes.size(), 2);
         for (const qint64 pid : processes)
-            QTRY_VERIFY2(!TestSupport::isProcessRunning(pid), qPrintable(QString::number(pid)));
+            VEL_TRY_VERIFY2(!TestSupport::isProcessRunning(pid), qPrintable(QString::number(pid)));
     }
 
     // A helper that a hostile file crashed or fooled gives nothing: only an answer that
@@ -270,7 +270,7 @@ private Q_SLOTS:
         QCOMPARE(reader.text(tree.file(u"b.pdf"_s, "second")), pid + u" pdf second"_s);
         late = true;
         QCOMPARE(reader.text(tree.path(u"b.pdf"_s)), QString());
-        QTRY_VERIFY(!TestSupport::isProcessRunning(pid.toLongLong()));
+        VEL_TRY_VERIFY(!TestSupport::isProcessRunning(pid.toLongLong()));
         late = false;
         const QString third = reader.text(tree.path(u"b.pdf"_s));
         QVERIFY2(third.endsWith(u" pdf second"_s), qPrintable(third));

@@ -322,7 +322,7 @@ private Q_SLOTS:
         QList<Tools::CustomActionRefusal> said;
         f.runner.run({u"ID"_s, u"test"_s, u"touch ran"_s}, paths, f.tree.root(),
                      [&said](const Tools::CustomActionRefusal &refusal) { said.append(refusal); });
-        QVERIFY(f.finished.wait(RunnerFixture::hangGuardMs));
+        QVERIFY(f.finished.wait(TestSupport::hangGuardMs));
         QCOMPARE(f.started(), false);
         QCOMPARE(said.size(), 1);
         QCOMPARE(said.first().reason, Tools::CustomActionRefusal::Reason::TooManyPaths);

@@ -73,7 +73,7 @@ struct Repo
         QProcess process;
         process.setWorkingDirectory(top);
         process.start(QStringLiteral("git"), list);
-        process.waitForFinished();
+        process.waitForFinished(TestSupport::hangGuardMs);
         return QString::fromUtf8(process.readAllStandardOutput());
     }
 

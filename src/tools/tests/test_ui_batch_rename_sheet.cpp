@@ -62,7 +62,7 @@ private Q_SLOTS:
         const auto pairs = applied.first().first().value<QList<QPair<QString, QString>>>();
         QCOMPARE(pairs, (QList<QPair<QString, QString>>{{u"/f/IMG_0042.jpg"_s, u"IMG_#0042.jpg"_s},
                                                         {u"/f/b.txt"_s, u"b.txt"_s}}));
-        QTRY_VERIFY(!alive);
+        VEL_TRY_VERIFY(!alive);
     }
 
     void escapeCancels()

@@ -129,7 +129,7 @@ private Q_SLOTS:
         QVERIFY(!s.find<QCheckBox>("showUnchanged")->isVisible());
         QTest::keySequence(lines, QKeySequence::SelectAll);
         QTest::keySequence(lines, QKeySequence::Copy);
-        QTRY_COMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("same\n<b>old</b>\n"));
+        VEL_TRY_COMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("same\n<b>old</b>\n"));
     }
 
     // A line of millions of characters is drawn only as far as it shows, and scrolls
@@ -214,7 +214,7 @@ private Q_SLOTS:
         QTest::keyClick(s.sheet, Qt::Key_Escape);
         QCOMPARE(finished.size(), 1);
         QVERIFY(run.stop.stop_requested());
-        QTRY_VERIFY(!s.sheet);
+        VEL_TRY_VERIFY(!s.sheet);
     }
 
     void commitWaitsForAMessage()
@@ -238,7 +238,7 @@ private Q_SLOTS:
         QCOMPARE(requested.size(), 1);
         QCOMPARE(requested[0].first, QStringLiteral("\nFix the thing\n"));
         QCOMPARE(requested[0].second, false);
-        QTRY_VERIFY(!sheet);
+        VEL_TRY_VERIFY(!sheet);
     }
 
     // A sheet left open while the user picks another language shows the new one, the

@@ -91,7 +91,7 @@ private Q_SLOTS:
         QVERIFY(!unreadable->findChild<QCheckBox *>(u"enabled"_s)->isChecked());
         QCOMPARE(unreadable->findChild<QLineEdit *>(u"newName"_s)->text(), u"b.txt"_s);
         QVERIFY(!unreadable->findChild<QComboBox *>(u"destination"_s)->isEnabled());
-        QTRY_VERIFY(unreadable->findChild<QLabel *>(u"badge"_s)->isVisible());
+        VEL_TRY_VERIFY(unreadable->findChild<QLabel *>(u"badge"_s)->isVisible());
         QVERIFY(sheet->findChild<QPushButton *>(u"rename"_s)->isEnabled());
         delete sheet;
     }
@@ -150,7 +150,7 @@ private Q_SLOTS:
         QTest::keyClick(sheet.data(), Qt::Key_Escape);
         QCOMPARE(finished.size(), 1);
         QVERIFY(f.tree.exists(u"Inbox/a.txt"_s));
-        QTRY_VERIFY(!sheet);
+        VEL_TRY_VERIFY(!sheet);
     }
 
     void aNewLanguageReachesTheOpenSheet()

@@ -65,7 +65,7 @@ private Q_SLOTS:
         QVERIFY(!warning->isVisible());
 
         QTest::mouseClick(page->findChild<QPushButton *>(u"customActionDelete"_s), Qt::LeftButton);
-        QTRY_VERIFY(store.actions().isEmpty());
+        VEL_TRY_VERIFY(store.actions().isEmpty());
         QVERIFY(empty->isVisible());
         QVERIFY(fields(page.get(), u"customActionName"_s).isEmpty());
     }

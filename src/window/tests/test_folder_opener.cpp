@@ -45,14 +45,14 @@ struct Fixture : TestSupport::TempSettings
                 return;
             ++blocked;
             // Bounded only so that a fault fails the test instead of hanging it.
-            (void)release.tryAcquire(1, 60000);
+            (void)release.tryAcquire(1, TestSupport::hangGuardMs);
         });
     }
     // The checks use the file system, which the fixture owns: they end first.
     ~Fixture()
     {
         release.release(100);
-        (void)Core::backgroundPool().waitForDone(60000);
+        (void)Core::backgroundPool().waitForDone(TestSupport::hangGuardMs);
     }
     QString shown() const
     {
@@ -88,7 +88,7 @@ void TestFolderOpener::showsOnlyFolders()
     Fixture f;
     std::optional<bool> answer;
     f.opener.open(f.tree.path(name), [&answer](bool folder) { answer = folder; });
-    QTRY_VERIFY(answer);
+    VEL_TRY_VERIFY(answer);
     QCOMPARE(*answer, isFolder);
     QCOMPARE(f.shown(), isFolder ? f.tree.path(name) : QString());
 }
@@ -100,12 +100,12 @@ void TestFolderOpener::aHungMountIsSupersededByTheNextRequest()
     Fixture f;
     QStringList answers;
     f.opener.open(f.hung, [&answers](bool) { answers.append(u"hung"_s); });
-    QTRY_COMPARE(f.blocked.load(), 1);
+    VEL_TRY_COMPARE(f.blocked.load(), 1);
     QCOMPARE(f.shown(), QString());
     f.opener.open(f.docs, [&answers](bool) { answers.append(u"docs"_s); });
-    QTRY_COMPARE(f.shown(), f.docs);
+    VEL_TRY_COMPARE(f.shown(), f.docs);
     f.release.release();
-    QVERIFY(Core::backgroundPool().waitForDone(60000));
+    QVERIFY(Core::backgroundPool().waitForDone(TestSupport::hangGuardMs));
     QCoreApplication::processEvents();
     QCOMPARE(f.shown(), f.docs);
     QCOMPARE(answers, QStringList{u"docs"_s});

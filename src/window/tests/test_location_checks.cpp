@@ -47,7 +47,7 @@ struct HungMount
                 return;
             }
             // Bounded only so that a fault fails the test instead of hanging it.
-            (void)release.tryAcquire(1, 5 * 60 * 1000);
+            (void)release.tryAcquire(1, TestSupport::hangGuardMs);
             ++returned;
         });
     }
@@ -100,18 +100,18 @@ void TestLocationChecks::aHungMountIsNotReachableWhenTheTimeIsUp()
     std::optional<App::ShowPlan> later;
     checks.plan({Platform::ShowRequest::Kind::ShowItems, {uri(file)}},
                 [&later](const App::ShowPlan &plan) { later = plan; });
-    QTRY_VERIFY(later);
+    VEL_TRY_VERIFY(later);
     QCOMPARE(later->tabs, (QList<App::ShowTab>{{tree.path(u"docs"_s), {file}}}));
 
-    QTRY_COMPARE(first.size(), 1);
+    VEL_TRY_COMPARE(first.size(), 1);
     QCOMPARE(hung.returned.load(), 0);
     QVERIFY(ticks > 0);
     QCOMPARE(first.first().notReachable, QStringList{u"/mnt/hung/f"_s});
 
     // Once the mount answers, the request is not answered a second time.
     hung.release.release();
-    QTRY_COMPARE(hung.returned.load(), 1);
-    QTRY_VERIFY(!hung.work.busy());
+    VEL_TRY_COMPARE(hung.returned.load(), 1);
+    VEL_TRY_VERIFY(!hung.work.busy());
     QTest::qWait(0);
     QCOMPARE(first.size(), 1);
 }
@@ -126,7 +126,7 @@ void TestLocationChecks::theDiskIsNotWaitedForLongerThanItTakes()
     std::optional<App::ShowPlan> plan;
     checks.plan({Platform::ShowRequest::Kind::ShowFolders, {uri(docs), uri(tree.path(u"gone"_s))}},
                 [&plan](const App::ShowPlan &made) { plan = made; });
-    QTRY_VERIFY(plan);
+    VEL_TRY_VERIFY(plan);
     QCOMPARE(plan->tabs, (QList<App::ShowTab>{{docs, {}}}));
     QCOMPARE(plan->missing, QStringList{tree.path(u"gone"_s)});
 }
@@ -143,11 +143,11 @@ void TestLocationChecks::checksStuckOnAHungMountDoNotPileUp()
     for (int i = 0; i < requests; ++i)
         checks.plan({Platform::ShowRequest::Kind::ShowFolders, {u"file:///mnt/hung/f%1"_s.arg(i)}},
                     [&answered](const App::ShowPlan &plan) { answered.append(plan); });
-    QTRY_COMPARE(answered.size(), 6);
+    VEL_TRY_COMPARE(answered.size(), 6);
     for (const App::ShowPlan &plan : std::as_const(answered))
         QCOMPARE(plan.refusal, App::ShowPlan::Refusal::NotReachable);
     hung.release.release(requests);
-    QTRY_COMPARE(answered.size(), requests);
+    VEL_TRY_COMPARE(answered.size(), requests);
 }
 
 // Requests for more locations on a hung mount than it has threads, each its own: a

@@ -188,7 +188,7 @@ void TestUiApplication::previewWindowIsMadeAfterTheFirstPaint()
     start();
     QVERIFY(m_app->windows().first()->isVisible());
     QVERIFY(!previewWindow());
-    QTRY_VERIFY(previewWindow());
+    VEL_TRY_VERIFY(previewWindow());
     QVERIFY(!previewWindow()->isVisible());
 }
 
@@ -204,7 +204,7 @@ void TestUiApplication::volumesAreAskedForAfterTheFirstPaint()
     Ui::MainWindow *window = m_app->windows().first();
     QVERIFY(window->isVisible());
     QCOMPARE(volumes->asks(), 0);
-    QTRY_COMPARE(window->findChildren<QWidget *>(QStringLiteral("volumeRow")).size(), 1);
+    VEL_TRY_COMPARE(window->findChildren<QWidget *>(QStringLiteral("volumeRow")).size(), 1);
     QCOMPARE(volumes->asks(), 1);
 }
 
@@ -240,7 +240,7 @@ void TestUiApplication::remoteAccessStartsAfterTheFirstPaint()
     QVERIFY(browser && browser->isVisible());
     qApp->removeEventFilter(&browserWithholder);
     browser->update();
-    QTRY_COMPARE(server.starts, 1);
+    VEL_TRY_COMPARE(server.starts, 1);
     // A later paint starts nothing more.
     window->content()->repaint();
     QCoreApplication::processEvents();
@@ -365,7 +365,7 @@ void TestUiApplication::replacedContentLeavesNoDanglingView()
     window->setContent(new QLabel(QStringLiteral("other")));
     QCOMPARE(window->fileOperations(), nullptr);
     window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QVERIFY(QTest::qWaitForWindowExposed(window, TestSupport::hangGuardMs));
 }
 
 void TestUiApplication::newAndCloseWindow()
@@ -376,7 +376,7 @@ void TestUiApplication::newAndCloseWindow()
     QCOMPARE(m_app->windows().size(), 2);
     Ui::MainWindow *second = m_app->windows().last();
     commandAction(second, QStringLiteral("window.close"))->trigger();
-    QTRY_COMPARE(m_app->windows().size(), 1);
+    VEL_TRY_COMPARE(m_app->windows().size(), 1);
     QCOMPARE(m_app->windows().first(), first);
 
     commandAction(first, QStringLiteral("app.settings"))->trigger();
@@ -416,7 +416,7 @@ void TestUiApplication::aTerminationSignalQuitsLikeTheQuitCommand()
     QPointer<QWidget> window = m_app->windows().first();
     QVERIFY(!m_app->services().quitting.stop_requested());
     quitSignals->deliver(SIGTERM);
-    QTRY_VERIFY(!window || !window->isVisible());
+    VEL_TRY_VERIFY(!window || !window->isVisible());
     // The scans, walks and listings of the windows are told to stop as quitting begins.
     QVERIFY(m_app->services().quitting.stop_requested());
 }
@@ -429,7 +429,7 @@ void TestUiApplication::remoteAccessStartsWhenSwitchedOn()
     start();
     Remote::Server::RemoteServer *server = m_app->services().remoteServer;
     QVERIFY(server);
-    QTRY_VERIFY(server->isRunning());
+    VEL_TRY_VERIFY(server->isRunning());
 
     commandAction(m_app->windows().first(), QStringLiteral("app.settings"))->trigger();
     auto *tabs = m_app->settingsWindow()->findChild<QTabWidget *>();
@@ -452,8 +452,8 @@ void TestUiApplication::remoteAccessStartsWhenSwitchedOn()
             code = label;
     }
     QVERIFY(code);
-    QTRY_VERIFY(code->isVisible());
-    QTRY_VERIFY(code->height() >= code->pixmap().deviceIndependentSize().height());
+    VEL_TRY_VERIFY(code->isVisible());
+    VEL_TRY_VERIFY(code->height() >= code->pixmap().deviceIndependentSize().height());
 }
 
 void TestUiApplication::settingsOpenCentredOnTheirWindow()
@@ -494,7 +494,7 @@ void TestUiApplication::settingsShowEveryTabTitleAfterALanguageChange()
     const QString english = titles->tabText(0);
     m_app->services().locale->setLanguage(Core::AppLanguage::De);
     QCOMPARE(titles->tabText(0), QStringLiteral("Allgemeine Einstellungen"));
-    QTRY_VERIFY2(
+    VEL_TRY_VERIFY2(
         titles->width() >= titles->sizeHint().width(),
         qPrintable(QStringLiteral("%1 < %2").arg(titles->width()).arg(titles->sizeHint().width())));
     m_app->services().locale->setLanguage(Core::AppLanguage::En);
@@ -518,9 +518,9 @@ void TestUiApplication::askedLocationsOpenInTabsWithTheirItemsSelected()
     // The command line's file shows once the disk has said what it is, in the empty tab
     // of a first start.
     App::BrowserTabsModel &tabs = TestSupport::WindowFixture::tabsOf(m_app->windows().first());
-    QTRY_COMPARE(tabs.activeTab()->currentPath, std::optional<QString>(docs));
+    VEL_TRY_COMPARE(tabs.activeTab()->currentPath, std::optional<QString>(docs));
     QCOMPARE(tabs.tabs().size(), 1);
-    QTRY_COMPARE(selected(), QList<QUrl>{QUrl::fromLocalFile(a)});
+    VEL_TRY_COMPARE(selected(), QList<QUrl>{QUrl::fromLocalFile(a)});
 
     // The folder's tab shows the next item asked for in it, in the browser it has, and
     // says what it could not find; another folder gets a tab of its own.
@@ -529,32 +529,32 @@ void TestUiApplication::askedLocationsOpenInTabsWithTheirItemsSelected()
     QVERIFY(browser);
     const auto shown = instance->ask(
         {Request::Kind::ShowItems, {uri(b), uri(m_fixture->tree.path(QStringLiteral("gone")))}});
-    QTRY_VERIFY(shown->has_value());
+    VEL_TRY_VERIFY(shown->has_value());
     QVERIFY(!(*shown)->refusal);
     QCOMPARE(tabs.tabs().size(), 1);
-    QTRY_COMPARE(selected(), QList<QUrl>{QUrl::fromLocalFile(b)});
+    VEL_TRY_COMPARE(selected(), QList<QUrl>{QUrl::fromLocalFile(b)});
     QCOMPARE(m_app->windows().first()->findChild<QWidget *>(QStringLiteral("browser")),
              browser.data());
-    QTRY_COMPARE(
+    VEL_TRY_COMPARE(
         m_app->windows().first()->findChild<QLabel *>(QStringLiteral("browserStatus"))->text(),
         QStringLiteral("1 item was not found."));
     const auto other =
         instance->ask({Request::Kind::ShowFolders, {uri(docs + QStringLiteral("/.."))}});
-    QTRY_VERIFY(other->has_value());
+    VEL_TRY_VERIFY(other->has_value());
     QCOMPARE(tabs.tabs().size(), 2);
 
     // A location that is not a local file refuses the whole request.
     const auto refused =
         instance->ask({Request::Kind::ShowItems, {QStringLiteral("trash:///b.txt"), uri(a)}});
-    QTRY_VERIFY(refused->has_value());
+    VEL_TRY_VERIFY(refused->has_value());
     QVERIFY((*refused)->refusal);
     QCOMPARE((*refused)->refusal->reason, Platform::ShowRefusal::Reason::NotLocal);
     QCOMPARE(tabs.tabs().size(), 2);
 
     const auto info = instance->ask({Request::Kind::ShowItemProperties, {uri(a)}});
-    QTRY_VERIFY(info->has_value());
+    VEL_TRY_VERIFY(info->has_value());
     QVERIFY(!(*info)->refusal);
-    QTRY_VERIFY(m_app->windows().first()->findChild<QWidget *>(QStringLiteral("infoPanel")));
+    VEL_TRY_VERIFY(m_app->windows().first()->findChild<QWidget *>(QStringLiteral("infoPanel")));
     QCOMPARE(m_app->windows().first()->findChild<QLabel *>(QStringLiteral("infoName"))->text(),
              QStringLiteral("a.txt"));
 }
@@ -595,12 +595,12 @@ void TestUiApplication::sharedThumbnailsSpareTheNextStartAllDecoding()
     };
 
     browse();
-    QTRY_COMPARE(QDir(cache).entryList(QDir::Files).size(), 3);
+    VEL_TRY_COMPARE(QDir(cache).entryList(QDir::Files).size(), 3);
     QCOMPARE(pictureOpens.load(), 3);
 
     m_fixture->app.reset();
     browse();
-    QTRY_COMPARE(filedOpens.load(), 3);
+    VEL_TRY_COMPARE(filedOpens.load(), 3);
     QCOMPARE(pictureOpens.load(), 0);
 }
 

@@ -45,7 +45,7 @@ void TestUiChromeColours::stripFollowsTheAppearanceWithoutAPreset()
     auto window = f.makeWindow(App::BrowserTabsModel::Restore::Nothing);
     window->resize(900, 600);
     window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(window.get(), TestSupport::hangGuardMs));
 
     window->setPalette(paletteOfLightness(true));
     QCOMPARE(stripBackground(window.get()), Core::TabChrome::barBackground(true));
@@ -55,7 +55,7 @@ void TestUiChromeColours::stripFollowsTheAppearanceWithoutAPreset()
     f.theme->setPresetID(QStringLiteral("nord"));
     const auto preset = f.theme->preset();
     QVERIFY(preset);
-    QTRY_COMPARE(stripBackground(window.get()), preset->base);
+    VEL_TRY_COMPARE(stripBackground(window.get()), preset->base);
 }
 
 VEL_TEST_MAIN(TestUiChromeColours)

@@ -31,7 +31,7 @@ private Q_SLOTS:
         pages.addWidget(launcher);
         pages.setCurrentWidget(folder);
         pages.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&pages));
+        QVERIFY(QTest::qWaitForWindowExposed(&pages, TestSupport::hangGuardMs));
         QVERIFY(!launcher->findChild<QWidget *>(QStringLiteral("launcherEmptyPage")));
 
         QVERIFY(store.addDirectory(home.path(), category->id));
@@ -51,7 +51,7 @@ private Q_SLOTS:
         }
         auto *empty = launcher->findChild<QWidget *>(QStringLiteral("launcherEmptyPage"));
         QVERIFY(empty);
-        QTRY_VERIFY(empty->isVisible());
+        VEL_TRY_VERIFY(empty->isVisible());
     }
 
     // A tile is reached with Tab and opened with Return, Enter or Space, as the buttons
@@ -76,15 +76,15 @@ private Q_SLOTS:
         Window::Ui::FolderLauncher launcher(store, {});
         QSignalSpy chosen(&launcher, &Window::Ui::FolderLauncher::folderChosen);
         launcher.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&launcher));
+        QVERIFY(QTest::qWaitForWindowExposed(&launcher, TestSupport::hangGuardMs));
         auto *tile = launcher.findChild<Window::Ui::LauncherTile *>();
         QVERIFY(tile);
         QVERIFY(tile->focusPolicy() & Qt::TabFocus);
         // Focusing the page, as the left pane's command does, focuses its first tile.
         launcher.setFocus();
-        QTRY_VERIFY(tile->hasFocus());
+        VEL_TRY_VERIFY(tile->hasFocus());
         QTest::keyClick(tile, Qt::Key(key));
-        QTRY_COMPARE(chosen.size(), 1);
+        VEL_TRY_COMPARE(chosen.size(), 1);
         QCOMPARE(chosen.at(0).at(0).value<Core::RegisteredDirectory>().path, home.path());
     }
 
@@ -98,13 +98,13 @@ private Q_SLOTS:
         Window::Ui::FolderLauncher launcher(store, {});
         QSignalSpy asked(&launcher, &Window::Ui::FolderLauncher::addFolderRequested);
         launcher.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&launcher));
+        QVERIFY(QTest::qWaitForWindowExposed(&launcher, TestSupport::hangGuardMs));
         auto *add = launcher.findChild<QWidget *>(QStringLiteral("launcherAddFolder"));
         QVERIFY(add);
         launcher.setFocus();
-        QTRY_VERIFY(add->hasFocus());
+        VEL_TRY_VERIFY(add->hasFocus());
         QTest::keyClick(add, Qt::Key_Return);
-        QTRY_COMPARE(asked.size(), 1);
+        VEL_TRY_COMPARE(asked.size(), 1);
     }
 };
 

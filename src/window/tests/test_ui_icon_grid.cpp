@@ -99,9 +99,9 @@ struct GridFixture
         browser.reset(Browser::Ui::makeBrowserWidget(context, s));
         browser->resize(700, 500);
         browser->show();
-        QVERIFY(QTest::qWaitForWindowExposed(browser.get()));
-        QTRY_COMPARE(browser->findChild<Browser::FileBrowserView *>()->listing().items().size(),
-                     items);
+        QVERIFY(QTest::qWaitForWindowExposed(browser.get(), TestSupport::hangGuardMs));
+        VEL_TRY_COMPARE(browser->findChild<Browser::FileBrowserView *>()->listing().items().size(),
+                        items);
     }
 
     QString shownView() const
@@ -226,7 +226,7 @@ void TestUiIconGrid::dropOnAFolderCellMovesAndReportsOnlyRealMoves()
     f.open();
     const QString outside = f.tree.file(u"elsewhere/c.txt"_s, "c");
     QVERIFY(f.drop({outside}, f.centreOf(u"inbox"_s)));
-    QTRY_VERIFY(QFileInfo::exists(f.folder + u"/inbox/c.txt"_s));
+    VEL_TRY_VERIFY(QFileInfo::exists(f.folder + u"/inbox/c.txt"_s));
     QVERIFY(!QFileInfo::exists(outside));
 
     // Nothing moved (the item is gone): the source must not hear "moved" and delete.
@@ -234,14 +234,14 @@ void TestUiIconGrid::dropOnAFolderCellMovesAndReportsOnlyRealMoves()
     // Onto a file cell: into the folder shown; from the folder shown itself: refused.
     const QString second = f.tree.file(u"elsewhere/d.txt"_s, "d");
     QVERIFY(f.drop({second}, f.centreOf(u"a.txt"_s)));
-    QTRY_VERIFY(QFileInfo::exists(f.folder + u"/d.txt"_s));
+    VEL_TRY_VERIFY(QFileInfo::exists(f.folder + u"/d.txt"_s));
     QVERIFY(!f.drop({f.folder + u"/a.txt"_s}, f.centreOf(u"b.txt"_s)));
     QVERIFY(QFileInfo::exists(f.folder + u"/a.txt"_s));
 
     // A source that allows only a copy keeps its file, and hears of a copy.
     const QString kept = f.tree.file(u"elsewhere/k.txt"_s, "k");
     QCOMPARE(f.dropFrom(Qt::CopyAction, {kept}, f.centreOf(u"inbox"_s)), Qt::CopyAction);
-    QTRY_VERIFY(QFileInfo::exists(f.folder + u"/inbox/k.txt"_s));
+    VEL_TRY_VERIFY(QFileInfo::exists(f.folder + u"/inbox/k.txt"_s));
     QVERIFY(QFileInfo::exists(kept));
 
     // Ctrl held through the drag copies, as on the Linux desktop, also from a source
@@ -250,7 +250,7 @@ void TestUiIconGrid::dropOnAFolderCellMovesAndReportsOnlyRealMoves()
     QCOMPARE(f.dropFrom(Qt::CopyAction | Qt::MoveAction, {copied}, f.centreOf(u"inbox"_s), nullptr,
                         Qt::ControlModifier),
              Qt::CopyAction);
-    QTRY_VERIFY(QFileInfo::exists(f.folder + u"/inbox/m.txt"_s));
+    VEL_TRY_VERIFY(QFileInfo::exists(f.folder + u"/inbox/m.txt"_s));
     QVERIFY(QFileInfo::exists(copied));
 }
 
@@ -276,7 +276,7 @@ void TestUiIconGrid::galleryStripSelectsOpensAndTakesDropsIntoTheFolderShown()
     // A drop on a folder's thumbnail goes into the folder shown, not into that folder.
     const QString outside = f.tree.file(u"elsewhere/e.txt"_s, "e");
     QVERIFY(f.drop({outside}, centre(rowOf(u"inbox"_s)), strip));
-    QTRY_VERIFY(QFileInfo::exists(f.folder + u"/e.txt"_s));
+    VEL_TRY_VERIFY(QFileInfo::exists(f.folder + u"/e.txt"_s));
 
     QTest::mouseDClick(strip->viewport(), Qt::LeftButton, Qt::ControlModifier,
                        centre(rowOf(u"inbox"_s)));
@@ -300,7 +300,7 @@ void TestUiIconGrid::selectingAllLeavesTheGalleryStripWhereItIs()
     auto &view = *f.browser->findChild<Browser::FileBrowserView *>();
     view.selection().selectPaths({f.folder + u"/more30.txt"_s});
     QScrollBar *bar = strip->horizontalScrollBar();
-    QTRY_VERIFY(bar->value() > 0);
+    VEL_TRY_VERIFY(bar->value() > 0);
     const int place = bar->value();
     view.selection().selectAll();
     QCoreApplication::processEvents();
@@ -308,7 +308,7 @@ void TestUiIconGrid::selectingAllLeavesTheGalleryStripWhereItIs()
     QCOMPARE(bar->value(), place);
     // A single item chosen afterwards is still brought into sight.
     view.selection().selectPaths({f.folder + u"/a.txt"_s});
-    QTRY_VERIFY(bar->value() < place);
+    VEL_TRY_VERIFY(bar->value() < place);
 }
 
 void TestUiIconGrid::aRenamedItemComesIntoSight_data()
@@ -333,7 +333,7 @@ void TestUiIconGrid::aRenamedItemComesIntoSight()
     auto *shown = f.browser->findChild<QAbstractItemView *>(view);
     QVERIFY(shown && shown->isVisible());
     QScrollBar *bar = shown->verticalScrollBar();
-    QTRY_VERIFY(bar->maximum() > 0);
+    VEL_TRY_VERIFY(bar->maximum() > 0);
     QCOMPARE(bar->value(), 0);
     auto &browser = *f.browser->findChild<Browser::FileBrowserView *>();
     const QString before = f.folder + u"/a.txt"_s;
@@ -342,8 +342,8 @@ void TestUiIconGrid::aRenamedItemComesIntoSight()
     // As the application's file operations announce their changes.
     f.center.post(Core::Names::tessalineFilesChanged);
     const QString after = f.folder + u"/zz.txt"_s;
-    QTRY_COMPARE(browser.selection().paths(), QStringList{after});
-    QTRY_VERIFY(bar->value() > 0);
+    VEL_TRY_COMPARE(browser.selection().paths(), QStringList{after});
+    VEL_TRY_VERIFY(bar->value() > 0);
     const auto *model = shown->model();
     for (int row = 0; row < model->rowCount(); ++row)
         if (model->index(row, 0).data().toString() == u"zz.txt"_s)

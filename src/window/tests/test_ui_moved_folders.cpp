@@ -111,7 +111,7 @@ void TestUiMovedFolders::aTabWhoseFolderIsGoneSaysSo()
 
     QVERIFY(QDir(gone).removeRecursively());
     f.post(Core::Names::tessalineFilesChanged);
-    QTRY_COMPARE(shownContent(window.get()), QStringLiteral("missingFolderPage"));
+    VEL_TRY_COMPARE(shownContent(window.get()), QStringLiteral("missingFolderPage"));
     auto *page = window->findChild<QWidget *>(QStringLiteral("missingFolderPage"));
     const auto *title = page->findChild<QLabel *>(QStringLiteral("missingFolderTitle"));
     QVERIFY(title->text().contains(QStringLiteral("<b>gone")));
@@ -127,7 +127,7 @@ void TestUiMovedFolders::aTabWhoseFolderIsGoneSaysSo()
 
     QVERIFY(QDir().mkdir(gone));
     f.post(Core::Names::tessalineWatchedFolderChanged, gone);
-    QTRY_COMPARE(shownContent(window.get()), QStringLiteral("browser"));
+    VEL_TRY_COMPARE(shownContent(window.get()), QStringLiteral("browser"));
 }
 
 // A folder deleted with the folder above it and made again later, one level at a time:
@@ -177,7 +177,7 @@ void TestUiMovedFolders::whetherAFolderIsThereIsAskedOffTheMainThread()
     fileSystem.failCall(Platform::FileSystemCall::Status, unanswered, EIO);
 
     auto window = f.windowOn(unanswered);
-    QTRY_COMPARE(shownContent(window.get()), QStringLiteral("missingFolderPage"));
+    VEL_TRY_COMPARE(shownContent(window.get()), QStringLiteral("missingFolderPage"));
     QVERIFY(!askedOnMainThread);
 }
 

@@ -44,16 +44,16 @@ private Q_SLOTS:
         QVERIFY(!row->isVisible());
 
         clock.advance(std::chrono::milliseconds(500));
-        QTRY_VERIFY(row->isVisible());
+        VEL_TRY_VERIFY(row->isVisible());
         QVERIFY(row->findChild<QLabel *>()->text().startsWith(QStringLiteral("Copying")));
         auto *cancel = row->findChild<QPushButton *>(QStringLiteral("cancelOperation"));
         cancel->click();
-        QTRY_COMPARE(row->findChild<QLabel *>()->text(), QStringLiteral("Stopping…"));
+        VEL_TRY_COMPARE(row->findChild<QLabel *>()->text(), QStringLiteral("Stopping…"));
         QVERIFY(!cancel->isEnabled());
 
         finishWork();
         QVERIFY(sawCancel);
-        QTRY_VERIFY(!row->isVisible());
+        VEL_TRY_VERIFY(!row->isVisible());
     }
 
     // After a batch that failed the row says what and why, lists every item in its
@@ -83,7 +83,7 @@ private Q_SLOTS:
                                         return outcome;
                                     },
                                     {});
-        QTRY_VERIFY(row->isVisible());
+        VEL_TRY_VERIFY(row->isVisible());
         auto *text = row->findChild<QLabel *>();
         QCOMPARE(text->text(), QStringLiteral("Could not copy 2 items."));
         QCOMPARE(text->toolTip(), QStringLiteral("“x.txt”: the disk is full\n"
@@ -92,7 +92,7 @@ private Q_SLOTS:
         auto *close = row->findChild<QPushButton *>(QStringLiteral("cancelOperation"));
         QCOMPARE(close->text(), QStringLiteral("Close"));
         close->click();
-        QTRY_VERIFY(!row->isVisible());
+        VEL_TRY_VERIFY(!row->isVisible());
         QVERIFY(queue.failures().isEmpty());
     }
 };

@@ -42,7 +42,7 @@ struct Table
     bool complete()
     {
         view.show();
-        if (!QTest::qWaitForWindowExposed(&view))
+        if (!QTest::qWaitForWindowExposed(&view, TestSupport::hangGuardMs))
             return false;
         return Window::Ui::rowsPaintedComplete(view, view.viewport()->grab().toImage(), QPoint());
     }
@@ -96,7 +96,7 @@ private Q_SLOTS:
         QFETCH(bool, complete);
         Table table;
         table.view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&table.view));
+        QVERIFY(QTest::qWaitForWindowExposed(&table.view, TestSupport::hangGuardMs));
         if (row == lastRowOnScreen) {
             row = table.view.rowAt(table.view.viewport()->height() - 1);
             if (table.view.visualRect(table.model.index(row, 0)).bottom() >=

@@ -143,7 +143,7 @@ void TestUiSettingsWindow::languageChangeRelabelsTheTabs()
     QVERIFY(japanese > 0);
     language->setCurrentIndex(japanese);
     Q_EMIT language->activated(japanese);
-    QTRY_COMPARE(tabs()->tabText(0), QStringLiteral("一般"));
+    VEL_TRY_COMPARE(tabs()->tabText(0), QStringLiteral("一般"));
     QCOMPARE(tabs()->tabText(2), QStringLiteral("入力"));
     QCOMPARE(qobject_cast<QCheckBox *>(form(0)->control(4))->text(),
              QStringLiteral("隠しファイルを表示"));
@@ -165,7 +165,7 @@ void TestUiSettingsWindow::notificationsPreviewSoundsAndAskPermission()
     QCOMPARE(m_notifications.requestCount(), 0);
     notify->click(); // on again: permission asked once
     QCOMPARE(m_notifications.requestCount(), 1);
-    QTRY_VERIFY(!open->isVisible());
+    VEL_TRY_VERIFY(!open->isVisible());
     // Each sound plays once as it is chosen: None nothing, Default the alert sound.
     auto *sound = qobject_cast<QComboBox *>(tab->form()->control(4));
     const auto choose = [sound](const QString &value) {
@@ -246,7 +246,7 @@ void TestUiSettingsWindow::helpTextFollowsAThemeChangedWhileOpen()
     QApplication::setPalette(dark);
     const auto restore = qScopeGuard([&before] { QApplication::setPalette(before); });
     const auto shown = [help] { return help->palette().color(help->foregroundRole()); };
-    QTRY_COMPARE(shown(), secondary);
+    VEL_TRY_COMPARE(shown(), secondary);
 }
 
 void TestUiSettingsWindow::languagesAreRelabelledOnceTheTablesAreRead()
@@ -266,7 +266,7 @@ void TestUiSettingsWindow::languagesAreRelabelledOnceTheTablesAreRead()
     QVERIFY(language);
     const int index = language->findData(QStringLiteral("de"));
     QVERIFY(index > 0);
-    QTRY_COMPARE(language->itemText(index),
+    VEL_TRY_COMPARE(language->itemText(index),
                  Core::displayName(Core::AppLanguage::De) + QStringLiteral(" (0%)"));
 }
 
@@ -322,7 +322,7 @@ void TestUiSettingsWindow::heightFollowsTheTabAndShowsEveryTextWhole()
 // Escape closes the window, as in every settings dialog of the desktop.
 void TestUiSettingsWindow::escapeCloses()
 {
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get(), TestSupport::hangGuardMs));
     QTest::keyClick(m_window.get(), Qt::Key_Escape);
     QVERIFY(!m_window->isVisible());
 }

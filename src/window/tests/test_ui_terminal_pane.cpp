@@ -46,7 +46,7 @@ void TestUiTerminalPane::aWidthIsStoredOnlyOnceTheHoldHasPassed()
                                       [&clock] { return clock.now(); },
                                       {[] { return true; }, [] {}});
     window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(QTest::qWaitForWindowExposed(&window, TestSupport::hangGuardMs));
     controller.windowShown();
 
     controller.showTerminal();

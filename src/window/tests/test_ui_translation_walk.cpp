@@ -485,12 +485,12 @@ void TestUiTranslationWalk::everyVisibleTextIsLookedUp()
     MarkedTables marked;
     QVERIFY(!marked.source.isEmpty());
     Window::Application &app = marked.start(u"de"_s);
-    QVERIFY(QTest::qWaitForWindowExposed(marked.window));
+    QVERIFY(QTest::qWaitForWindowExposed(marked.window, TestSupport::hangGuardMs));
 
     // The sheets of the browser, over the window: info, comparison and both renames.
     // The browser is made once the window has been shown.
     Browser::FileBrowserView *browser = nullptr;
-    QTRY_VERIFY((browser = marked.window->findChild<Browser::FileBrowserView *>()));
+    VEL_TRY_VERIFY((browser = marked.window->findChild<Browser::FileBrowserView *>()));
     const QList<Core::FileItem> items{fileItem(marked.folder + u"/notes.txt"_s),
                                       fileItem(marked.folder + u"/plan.txt"_s)};
     browser->commands().showInfo();
@@ -529,14 +529,14 @@ void TestUiTranslationWalk::aLanguageChosenWhileOpenReachesEveryText()
     QVERIFY(!marked.source.isEmpty());
     marked.fixture.defaults->setValue(u"terminalEnabled"_s, true);
     Window::Application &app = marked.start(u"en"_s);
-    QVERIFY(QTest::qWaitForWindowExposed(marked.window));
+    QVERIFY(QTest::qWaitForWindowExposed(marked.window, TestSupport::hangGuardMs));
     Browser::FileBrowserView *browser = nullptr;
-    QTRY_VERIFY((browser = marked.window->findChild<Browser::FileBrowserView *>()));
+    VEL_TRY_VERIFY((browser = marked.window->findChild<Browser::FileBrowserView *>()));
     browser->commands().showInfo();
-    QTRY_VERIFY(marked.window->findChild<QDialog *>(u"infoPanel"_s));
+    VEL_TRY_VERIFY(marked.window->findChild<QDialog *>(u"infoPanel"_s));
     TestSupport::WindowFixture::tabsOf(marked.window).newTab({}, marked.folder, marked.folder);
-    QTRY_VERIFY(marked.window->findChild<QComboBox *>(u"duplicateScope"_s) &&
-                marked.window->findChild<QComboBox *>(u"duplicateScope"_s)->isVisible());
+    VEL_TRY_VERIFY(marked.window->findChild<QComboBox *>(u"duplicateScope"_s) &&
+                   marked.window->findChild<QComboBox *>(u"duplicateScope"_s)->isVisible());
     app.windowController().openSettings(nullptr);
     QCoreApplication::processEvents();
 
@@ -572,9 +572,9 @@ void TestUiTranslationWalk::qtTextsAndDirectionsFollowTheLanguage()
     MarkedTables marked;
     marked.fixture.defaults->setValue(u"terminalEnabled"_s, true);
     Window::Application &app = marked.start(chosenWhileOpen ? u"en"_s : language);
-    QVERIFY(QTest::qWaitForWindowExposed(marked.window));
+    QVERIFY(QTest::qWaitForWindowExposed(marked.window, TestSupport::hangGuardMs));
     Browser::FileBrowserView *browser = nullptr;
-    QTRY_VERIFY((browser = marked.window->findChild<Browser::FileBrowserView *>()));
+    VEL_TRY_VERIFY((browser = marked.window->findChild<Browser::FileBrowserView *>()));
     if (chosenWhileOpen)
         app.services().locale->setLanguage(*Core::appLanguage(language));
     browser->commands().showInfo();
@@ -607,25 +607,25 @@ void TestUiTranslationWalk::rightToLeftFolderNamesKeepTheirOrder()
     const QString named =
         marked.fixture.tree.folder(u"work/"_s + hebrewFolder + u'/' + arabicFolder + u"/inner"_s);
     Window::Application &app = marked.start(language);
-    QVERIFY(QTest::qWaitForWindowExposed(marked.window));
+    QVERIFY(QTest::qWaitForWindowExposed(marked.window, TestSupport::hangGuardMs));
     QVERIFY(app.services().directories->addDirectory(named.section(u'/', 0, -2)));
     TestSupport::WindowFixture::tabsOf(marked.window).showUnregisteredFolder(named);
     Browser::FileBrowserView *browser = nullptr;
-    QTRY_VERIFY((browser = marked.window->findChild<Browser::FileBrowserView *>()));
-    QTRY_COMPARE(browser->currentFolder(), named);
+    VEL_TRY_VERIFY((browser = marked.window->findChild<Browser::FileBrowserView *>()));
+    VEL_TRY_COMPARE(browser->currentFolder(), named);
     browser->commands().showInfo();
     QVERIFY(TestSupport::WindowFixture::activate(marked.window));
     marked.fixture.post(Core::Names::tessalineCommandPalette);
     Palette::Ui::PaletteOverlay *overlay = nullptr;
-    QTRY_VERIFY((overlay = marked.window->findChild<Palette::Ui::PaletteOverlay *>()));
+    VEL_TRY_VERIFY((overlay = marked.window->findChild<Palette::Ui::PaletteOverlay *>()));
     QInputMethodEvent typed;
     typed.setCommitString(arabicFolder.toString());
     QCoreApplication::sendEvent(overlay->view().field(), &typed);
-    QTRY_VERIFY(std::any_of(overlay->model().results().cbegin(), overlay->model().results().cend(),
-                            [](const Palette::PaletteCommand &command) {
-                                return command.subtitle &&
-                                       command.subtitle->contains(hebrewFolder + u'/');
-                            }));
+    VEL_TRY_VERIFY(
+        std::any_of(overlay->model().results().cbegin(), overlay->model().results().cend(),
+                    [](const Palette::PaletteCommand &command) {
+                        return command.subtitle && command.subtitle->contains(hebrewFolder + u'/');
+                    }));
     QCoreApplication::processEvents();
 
     PathWalk walk;

@@ -179,7 +179,7 @@ void TestUiWindowParts::dropReportsACopyOrNothingNeverAMove()
     const QUuid target = QUuid::createUuid();
     TabStrip *strip = twoTabStrip(parent, QUuid::createUuid(), target);
     parent.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&parent));
+    QVERIFY(QTest::qWaitForWindowExposed(&parent, TestSupport::hangGuardMs));
     QList<QUuid> asked;
     int left = 0;
     strip->setDropPort({[](const QMimeData *data) { return data->hasUrls(); }, [&] { ++left; },
@@ -230,13 +230,13 @@ void TestUiWindowParts::volumesFollowMountsAndEjects()
     const auto ejects = section.findChildren<QToolButton *>(QStringLiteral("ejectButton"));
     QCOMPARE(ejects.size(), 1);
     ejects.first()->click();
-    QTRY_COMPARE(section.shownVolumes().size(), 1);
+    VEL_TRY_COMPARE(section.shownVolumes().size(), 1);
     QCOMPARE(volumes.ejectRequests(), QStringList{QStringLiteral("/media/usb")});
     QCOMPARE(sound.count(), 0);
 
     // A volume that will not eject stays listed and beeps.
     section.eject(QStringLiteral("/"));
-    QTRY_COMPARE(sound.count(), 1);
+    VEL_TRY_COMPARE(sound.count(), 1);
     QCOMPARE(section.shownVolumes().size(), 1);
 
     volumes.setMounted({});
@@ -325,7 +325,7 @@ void TestUiWindowParts::dimmingFadesToItsShadeWithoutAnEffect()
     dimmer->setDimmed(true);
     // Under way, not yet there: the change fades.
     QVERIFY(dimmer->shade() < PaneDimmer::dimmedShade);
-    QVERIFY(settled.wait());
+    QVERIFY(settled.wait(TestSupport::hangGuardMs));
     QCOMPARE(dimmer->shade(), PaneDimmer::dimmedShade);
     QVERIFY(dimmer->isVisible());
     QCOMPARE(dimmer->geometry(), side.rect());

@@ -92,7 +92,7 @@ void TestUiWindowTabs::closingTheLastTabClosesOnlyThatWindow()
     QCOMPARE(WindowFixture::tabsOf(first).tabs().size(), 1);
     QVERIFY(WindowFixture::activate(second));
     f.post(Core::Names::tessalineCloseTab);
-    QTRY_VERIFY(!second);
+    VEL_TRY_VERIFY(!second);
     QVERIFY(first);
     QVERIFY(first->isVisible());
 }
@@ -114,14 +114,14 @@ void TestUiWindowTabs::theNewTabsPageTakesTheKeyboard()
     auto *browser = window->findChild<QWidget *>(QStringLiteral("browser"));
     QVERIFY(browser);
     browser->setFocus();
-    QTRY_VERIFY(focusedIn("browser"));
+    VEL_TRY_VERIFY(focusedIn("browser"));
 
     f.post(Core::Names::tessalineNewTab);
     QCOMPARE(WindowFixture::tabsOf(window.get()).tabs().size(), 2);
-    QTRY_VERIFY(focusedIn("folderLauncher"));
+    VEL_TRY_VERIFY(focusedIn("folderLauncher"));
 
     f.post(Core::Names::tessalinePreviousTab);
-    QTRY_VERIFY(focusedIn("browser"));
+    VEL_TRY_VERIFY(focusedIn("browser"));
 }
 
 void TestUiWindowTabs::goToOpensOnlyAFileUrl_data()
@@ -153,10 +153,10 @@ void TestUiWindowTabs::goToOpensOnlyAFileUrl()
     f.post(Core::Names::tessalineGoTo,
            asText ? QVariant(path) : QVariant(QUrl::fromLocalFile(path)));
     // The disk is asked off the main thread; the answer comes on a later turn.
-    QTRY_COMPARE(sound.count(), beeps);
+    VEL_TRY_COMPARE(sound.count(), beeps);
     const App::BrowserTabsModel &tabs = WindowFixture::tabsOf(window);
-    QTRY_COMPARE(tabs.activeTab()->currentPath.value_or(QString()),
-                 expected.isEmpty() ? QString() : f.tree.path(expected));
+    VEL_TRY_COMPARE(tabs.activeTab()->currentPath.value_or(QString()),
+                    expected.isEmpty() ? QString() : f.tree.path(expected));
 }
 
 VEL_TEST_MAIN(TestUiWindowTabs)

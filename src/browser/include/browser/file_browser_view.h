@@ -177,6 +177,12 @@ public:
     // Carries out a drop as answered for `folder`: its items move (or are copied) as one
     // batch of the window.
     void carryOutDrop(const Core::FolderDrop &drop, const QString &folder);
+    // The same for a drop taken before its answer was in; one answered with a refusal,
+    // whose source already heard it was taken, says so in the status bar.
+    void carryOutLateDrop(const Core::FolderDrop &drop, const QString &folder);
+    // A drop whose answer was late and that could not be taken meanwhile: the status bar
+    // says so, as the person dropping sees nothing happen.
+    void refuseLateDrop();
 
 Q_SIGNALS:
     void currentFolderChanged();

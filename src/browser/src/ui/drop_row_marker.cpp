@@ -79,16 +79,30 @@ bool answerFolderDrag(FileBrowserView &view, QDropEvent *event,
 
 void dropIntoFolder(FileBrowserView &view, QDropEvent *event, const std::optional<QString> &folder)
 {
+    const Qt::DropActions offered = offeredActions(*event);
     const Core::FolderDrop *answer =
-        folder ? view.drops().answerForDrop(*folder, offeredActions(*event)) : nullptr;
-    if (!answer || answer->isRefused()) {
-        event->setDropAction(Qt::IgnoreAction);
-        event->ignore();
-    } else {
+        folder ? view.drops().answerForDrop(*folder, offered) : nullptr;
+    Qt::DropAction action = Qt::IgnoreAction;
+    if (answer && !answer->isRefused()) {
         view.carryOutDrop(*answer, *folder);
-        event->setDropAction(answer->reported);
-        event->accept();
+        action = answer->reported;
+    } else if (!answer && folder) {
+        // The answer is late: the drop is taken now and carried out as answered once the
+        // answer is in. The planner, whose work calls back, lives no longer than the view.
+        action = view.drops().lateDropAction(*folder, offered);
+        if (action == Qt::IgnoreAction)
+            view.refuseLateDrop();
+        else
+            view.drops().whenAnswered(*folder, offered,
+                                      [&view, target = *folder](const Core::FolderDrop &drop) {
+                                          view.carryOutLateDrop(drop, target);
+                                      });
     }
+    event->setDropAction(action);
+    if (action == Qt::IgnoreAction)
+        event->ignore();
+    else
+        event->accept();
     view.drops().leave();
 }
 

@@ -25,10 +25,11 @@ namespace Core {
 // is waited for a few milliseconds (hoverWaitLimit: the few files of an everyday drag are
 // looked at in less), and a target whose answer is not in by then gives nothing
 // meanwhile, and the view takes the drag provisionally. A drop, which must be answered
-// at once, waits for its answer a little longer (dropWaitLimit) and is refused when it
-// is not in by then. The hover and the drop read
-// the same answer. Only the latest target's work goes on when the drag moves to another.
-// Each drag starts afresh. Owned by what takes the drops; main thread.
+// at once, waits for its answer a little longer (dropWaitLimit); when it is not in by
+// then (a busy machine, a slow disk), the drop is taken and its answer is handed on when
+// it comes (whenAnswered), so a late answer changes nothing of what the drop does. The
+// hover and the drop read the same answer. Only the latest target's work goes on when the drag
+// moves to another. Each drag starts afresh. Owned by what takes the drops; main thread.
 class FileDropPlanner : public QObject
 {
     Q_OBJECT
@@ -63,6 +64,19 @@ public:
     {
         return answer(target, allowed, dropWaitLimit);
     }
+    // Hands `carryOut` the answer for a target that answerForDrop had none for, once it is
+    // in, on the main thread (a refusal where the work could give none). The work goes on
+    // when the drag leaves or moves on, as the drop it answers has been taken; it ends
+    // unheard only with the planner.
+    void whenAnswered(const QString &target, Qt::DropActions allowed,
+                      std::function<void(const FolderDrop &)> carryOut);
+    // What the source hears of a drop on `target` taken before its answer is in. What will
+    // go is not known yet, and a source told of a move may delete its items: it hears
+    // "copied" where it allows a copy. A source that allows only a move hears "moved"
+    // unless an item lies in the target already or holds it (those would stay, and be
+    // deleted by the source), judged by the paths alone, or the files are not read yet;
+    // then the drop is refused.
+    Qt::DropAction lateDropAction(const QString &target, Qt::DropActions allowed) const;
     // Whether an answer is being worked out.
     bool isWorking() const { return !m_pending.isEmpty(); }
 

@@ -77,11 +77,12 @@ void TestRemoteClient::silentMacWithoutRelayFails()
     FakeMac mac;
     RemoteClient client({10ms, 2s}, nullptr);
     client.connectTo(mac.pairing());
-    QTRY_COMPARE(client.status().reason, QStringLiteral("コンピュータに届きません"));
+    VEL_TRY_COMPARE(client.status().reason, QStringLiteral("コンピュータに届きません"));
     // The socket stays open: a late message still connects.
-    QTRY_VERIFY(mac.peer);
+    VEL_TRY_VERIFY(mac.peer);
     mac.say(RemoteInbound::Hello{QStringLiteral("desk"), 1, {}, 0});
-    QTRY_COMPARE(client.status(), (RemoteClient::Status{RemoteClient::State::Connected, true, {}}));
+    VEL_TRY_COMPARE(client.status(),
+                    (RemoteClient::Status{RemoteClient::State::Connected, true, {}}));
 }
 
 void TestRemoteClient::keepsTheLatestListingsAndReasons()
@@ -89,14 +90,14 @@ void TestRemoteClient::keepsTheLatestListingsAndReasons()
     FakeMac mac;
     RemoteClient client;
     client.connectTo(mac.pairing());
-    QTRY_VERIFY(mac.peer);
+    VEL_TRY_VERIFY(mac.peer);
     for (int i = 0; i < 33; ++i)
         mac.say(RemoteInbound::Listing{QStringLiteral("/f%1").arg(i), {}});
     mac.say(RemoteInbound::Listing{QStringLiteral("/f1"), {}}); // keeps its place
     mac.say(RemoteInbound::Listing{QStringLiteral("/f33"), {}});
     mac.say(RemoteInbound::ListingFailed{QStringLiteral("/locked"), {}});
     mac.say(RemoteInbound::PreviewFailed{QStringLiteral("/x"), {}});
-    QTRY_VERIFY(client.previews().contains(QStringLiteral("/x")));
+    VEL_TRY_VERIFY(client.previews().contains(QStringLiteral("/x")));
     // The failed folder took a place of its own too.
     QVERIFY(!client.listings().contains(QStringLiteral("/f0")));
     QVERIFY(!client.listings().contains(QStringLiteral("/f1")));
@@ -114,7 +115,7 @@ void TestRemoteClient::listingsAndFailuresShareOneBound()
     FakeMac mac;
     RemoteClient client;
     client.connectTo(mac.pairing());
-    QTRY_VERIFY(mac.peer);
+    VEL_TRY_VERIFY(mac.peer);
     // A folder that fails once between two listings keeps one place.
     const QString x = QStringLiteral("/x");
     mac.say(RemoteInbound::Listing{x, {}});
@@ -122,14 +123,14 @@ void TestRemoteClient::listingsAndFailuresShareOneBound()
     mac.say(RemoteInbound::Listing{x, {}});
     for (int i = 0; i < 31; ++i)
         mac.say(RemoteInbound::Listing{QStringLiteral("/f%1").arg(i), {}});
-    QTRY_VERIFY(client.listings().contains(QStringLiteral("/f30")));
+    VEL_TRY_VERIFY(client.listings().contains(QStringLiteral("/f30")));
     QCOMPARE(client.listings().size(), 32);
     QVERIFY(client.listings().contains(x));
 
     // Failures of folders never listed push the oldest out like listings do.
     for (int i = 0; i < 100; ++i)
         mac.say(RemoteInbound::ListingFailed{QStringLiteral("/locked%1").arg(i), {}});
-    QTRY_VERIFY(client.listingErrors().contains(QStringLiteral("/locked99")));
+    VEL_TRY_VERIFY(client.listingErrors().contains(QStringLiteral("/locked99")));
     QCOMPARE(client.listingErrors().size() + client.listings().size(), 32);
     QVERIFY(client.listings().isEmpty());
     QVERIFY(client.listingErrors().contains(QStringLiteral("/locked68")));
@@ -141,16 +142,16 @@ void TestRemoteClient::directSocketIgnoresRelayPresence()
     FakeMac mac;
     RemoteClient client;
     client.connectTo(mac.pairing());
-    QTRY_VERIFY(mac.peer);
+    VEL_TRY_VERIFY(mac.peer);
     RemoteSessionMeta a;
     a.id = 1;
     a.path = QStringLiteral("/a");
     mac.say(RemoteInbound::Sessions{{a}});
-    QTRY_COMPARE(client.sessions().size(), 1);
+    VEL_TRY_COMPARE(client.sessions().size(), 1);
     // Whoever answers on the local network cannot pose as the relay.
     mac.peer->sendTextMessage(QStringLiteral("{\"ev\":\"host\",\"on\":false}"));
     mac.say(RemoteInbound::PreviewFailed{QStringLiteral("/sync"), {}});
-    QTRY_VERIFY(client.previews().contains(QStringLiteral("/sync")));
+    VEL_TRY_VERIFY(client.previews().contains(QStringLiteral("/sync")));
     QCOMPARE(client.sessions().size(), 1);
     QCOMPARE(client.status(), (RemoteClient::Status{RemoteClient::State::Connected, true, {}}));
 }
@@ -168,7 +169,7 @@ void TestRemoteClient::unansweredHandshakeTimesOut()
     RemoteClient client({1h, 10ms, 100ms}, nullptr);
     client.connectTo({QStringLiteral("127.0.0.1"), mute.serverPort(), token, {}, {}, {}});
     // The stalled socket counts as failed, and the client tries again.
-    QTRY_VERIFY(connections >= 2);
+    VEL_TRY_VERIFY(connections >= 2);
     QCOMPARE(client.status().state, RemoteClient::State::Connecting);
 }
 
@@ -179,30 +180,30 @@ void TestRemoteClient::exitAndNewAddress()
     QSignalSpy moved(&client, &RemoteClient::pairingChanged);
     QSignalSpy exited(&client, &RemoteClient::exited);
     client.connectTo(mac.pairing());
-    QTRY_VERIFY(mac.peer);
+    VEL_TRY_VERIFY(mac.peer);
     RemoteSessionMeta a;
     a.id = 1;
     a.path = QStringLiteral("/a");
     RemoteSessionMeta b = a;
     b.id = 2;
     mac.say(RemoteInbound::Sessions{{a, b}});
-    QTRY_COMPARE(client.sessions().size(), 2);
+    VEL_TRY_COMPARE(client.sessions().size(), 2);
     QList<QByteArray> output;
     client.watch(
         1, [](const QByteArray &) {}, [&](const QByteArray &d) { output.append(d); });
     mac.say(RemoteInbound::Exit{1});
     mac.say(RemoteInbound::Output{1, "still listening"});
-    QTRY_COMPARE(output.size(), 1);
+    VEL_TRY_COMPARE(output.size(), 1);
     QCOMPARE(client.sessions(), QList<RemoteSessionMeta>{b});
     QCOMPARE(exited.size(), 1);
     QVERIFY(client.isWatched(1));
     // The same address changes nothing; a new one is reported.
     mac.say(RemoteInbound::Hello{{}, 1, QStringLiteral("127.0.0.1"), mac.server.serverPort()});
     mac.say(RemoteInbound::Hello{{}, 1, QStringLiteral("192.168.1.5"), 50123});
-    QTRY_COMPARE(moved.size(), 1);
+    VEL_TRY_COMPARE(moved.size(), 1);
     QCOMPARE(moved.first().first().value<RemotePairing>().host, QStringLiteral("192.168.1.5"));
     // After a hello the watched session is subscribed again.
-    QTRY_COMPARE(mac.received.count(RemoteOutbound(RemoteOutbound::Subscribe{1})), 3);
+    VEL_TRY_COMPARE(mac.received.count(RemoteOutbound(RemoteOutbound::Subscribe{1})), 3);
 }
 
 VEL_TEST_MAIN_CORE(TestRemoteClient)

@@ -134,15 +134,15 @@ void TestRemoteSocketReader::readsARealSocket()
         RemoteSocketReader::start(&client, r.onText(), r.onError(), r.aliveTest());
     QSignalSpy connected(&server, &QWebSocketServer::newConnection);
     client.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(server.serverPort())));
-    QVERIFY(connected.wait());
+    QVERIFY(connected.wait(TestSupport::hangGuardMs));
     QWebSocket *peer = server.nextPendingConnection();
     peer->sendTextMessage(QStringLiteral("hello"));
     peer->sendBinaryMessage(QByteArrayLiteral("\xff\xfe"));
     peer->sendBinaryMessage(QByteArrayLiteral("data"));
-    QTRY_COMPARE(r.texts, (QStringList{QStringLiteral("hello"), QStringLiteral("data")}));
+    VEL_TRY_COMPARE(r.texts, (QStringList{QStringLiteral("hello"), QStringLiteral("data")}));
     peer->close();
-    QTRY_COMPARE(r.errors.size(), 1);
-    QTRY_VERIFY(reader.isNull());
+    VEL_TRY_COMPARE(r.errors.size(), 1);
+    VEL_TRY_VERIFY(reader.isNull());
     QCOMPARE(r.errors.size(), 1);
     delete peer;
 }

@@ -44,7 +44,8 @@ QString startRelay(QProcess &relay, const QStringList &arguments)
                        QStringLiteral("com.tessaline.app.relay.info=true"));
     relay.setProcessEnvironment(environment);
     relay.start();
-    if (!relay.waitForStarted() || !QTest::qWaitFor([&] { return relay.canReadLine(); }, 5000))
+    if (!relay.waitForStarted(TestSupport::hangGuardMs) ||
+        !TestSupport::waitFor([&] { return relay.canReadLine(); }))
         return {};
     const QString line = QString::fromUtf8(relay.readLine()).trimmed();
     const auto match =
@@ -99,7 +100,7 @@ void TestRelayEndToEnd::initTestCase()
 void TestRelayEndToEnd::cleanupTestCase()
 {
     m_relay.terminate();
-    m_relay.waitForFinished();
+    m_relay.waitForFinished(TestSupport::hangGuardMs);
 }
 
 void TestRelayEndToEnd::hostAndTwoClients()
@@ -109,18 +110,18 @@ void TestRelayEndToEnd::hostAndTwoClients()
     const QString on = RemoteRelay::hostPresenceFrame(true);
 
     Peer first(*RemoteRelay::joinURL(m_base, room));
-    QTRY_COMPARE(first.received, QStringList{RemoteRelay::hostPresenceFrame(false)});
+    VEL_TRY_COMPARE(first.received, QStringList{RemoteRelay::hostPresenceFrame(false)});
     first.received.clear();
 
     Peer host(*RemoteRelay::hostURL(m_base, room, key));
-    QTRY_COMPARE(host.received, QStringList{RemoteRelay::clientPresenceFrame(1, true)});
-    QTRY_COMPARE(first.received, QStringList{on});
+    VEL_TRY_COMPARE(host.received, QStringList{RemoteRelay::clientPresenceFrame(1, true)});
+    VEL_TRY_COMPARE(first.received, QStringList{on});
     host.received.clear();
     first.received.clear();
 
     Peer second(*RemoteRelay::joinURL(m_base, room));
-    QTRY_COMPARE(second.received, QStringList{on});
-    QTRY_COMPARE(host.received, QStringList{RemoteRelay::clientPresenceFrame(2, true)});
+    VEL_TRY_COMPARE(second.received, QStringList{on});
+    VEL_TRY_COMPARE(host.received, QStringList{RemoteRelay::clientPresenceFrame(2, true)});
     host.received.clear();
     second.received.clear();
 
@@ -129,7 +130,7 @@ void TestRelayEndToEnd::hostAndTwoClients()
     const QString fromFirst = sealer.seal(QStringLiteral("{\"type\":\"ping\"}"));
     first.socket->sendTextMessage(fromFirst);
     second.socket->sendTextMessage(QStringLiteral("from-second"));
-    QTRY_COMPARE(host.received.size(), 2);
+    VEL_TRY_COMPARE(host.received.size(), 2);
     QVERIFY(host.received.contains(RemoteRelay::hostFrame(1, fromFirst)));
     QVERIFY(host.received.contains(RemoteRelay::hostFrame(2, QStringLiteral("from-second"))));
     const auto event = RemoteRelay::HostEvent::fromText(host.received.first());
@@ -138,14 +139,14 @@ void TestRelayEndToEnd::hostAndTwoClients()
 
     host.socket->sendTextMessage(RemoteRelay::hostFrame(2, QStringLiteral("to-second")));
     host.socket->sendTextMessage(RemoteRelay::hostFrame(1, QStringLiteral("to-first")));
-    QTRY_COMPARE(second.received, QStringList{QStringLiteral("to-second")});
-    QTRY_COMPARE(first.received, QStringList{QStringLiteral("to-first")});
+    VEL_TRY_COMPARE(second.received, QStringList{QStringLiteral("to-second")});
+    VEL_TRY_COMPARE(first.received, QStringList{QStringLiteral("to-first")});
 
     // Departures: the host hears of the client; the clients hear of the host.
     first.socket->close();
-    QTRY_COMPARE(host.received, QStringList{RemoteRelay::clientPresenceFrame(1, false)});
+    VEL_TRY_COMPARE(host.received, QStringList{RemoteRelay::clientPresenceFrame(1, false)});
     host.socket->close();
-    QTRY_COMPARE(second.received.size(), 2);
+    VEL_TRY_COMPARE(second.received.size(), 2);
     QCOMPARE(second.received.last(), RemoteRelay::hostPresenceFrame(false));
 }
 
@@ -154,30 +155,30 @@ void TestRelayEndToEnd::refusals()
     const QString room = RemoteSealer::makeRoom();
     const QString key = RemoteSealer::makeToken();
     Peer host(*RemoteRelay::hostURL(m_base, room, key));
-    QTRY_VERIFY(host.socket->state() == QAbstractSocket::ConnectedState);
+    VEL_TRY_VERIFY(host.socket->state() == QAbstractSocket::ConnectedState);
 
     Peer intruder(*RemoteRelay::hostURL(m_base, room, RemoteSealer::makeToken()));
-    QTRY_VERIFY(intruder.closed);
+    VEL_TRY_VERIFY(intruder.closed);
     QCOMPARE(intruder.socket->closeCode(), QWebSocketProtocol::CloseCodePolicyViolated);
 
     Peer nowhere(QUrl(m_base + QStringLiteral("/elsewhere")));
-    QTRY_VERIFY(nowhere.closed);
+    VEL_TRY_VERIFY(nowhere.closed);
 
     Peer a(*RemoteRelay::joinURL(m_base, room));
     Peer b(*RemoteRelay::joinURL(m_base, room));
-    QTRY_COMPARE(host.received.size(), 2);
+    VEL_TRY_COMPARE(host.received.size(), 2);
     Peer full(*RemoteRelay::joinURL(m_base, room));
-    QTRY_VERIFY(full.closed);
+    VEL_TRY_VERIFY(full.closed);
 
     // A message above the client limit ends that client's connection, and the host is
     // told it left.
     a.socket->sendTextMessage(QString(8192, QLatin1Char('x')));
-    QTRY_VERIFY(a.closed);
-    QTRY_COMPARE(host.received.size(), 3);
+    VEL_TRY_VERIFY(a.closed);
+    VEL_TRY_COMPARE(host.received.size(), 3);
     QCOMPARE(host.received.last(), RemoteRelay::clientPresenceFrame(1, false));
 
     // Every refusal left one clear line in the log, and no key was written there.
-    QTRY_VERIFY(m_log.count(QStringLiteral("refused")) >= 3);
+    VEL_TRY_VERIFY(m_log.count(QStringLiteral("refused")) >= 3);
     const QString log = m_log;
     QVERIFY2(log.contains(QStringLiteral("wrong host key")), qPrintable(log));
     QVERIFY(log.contains(QStringLiteral("the address names no room")));
@@ -196,8 +197,8 @@ void TestRelayEndToEnd::largeMessagesPassIntactAndInOrder()
     const QString room = RemoteSealer::makeRoom();
     Peer host(*RemoteRelay::hostURL(base, room, RemoteSealer::makeToken()));
     Peer client(*RemoteRelay::joinURL(base, room));
-    QTRY_COMPARE(client.received, QStringList{RemoteRelay::hostPresenceFrame(true)});
-    QTRY_COMPARE(host.received, QStringList{RemoteRelay::clientPresenceFrame(1, true)});
+    VEL_TRY_COMPARE(client.received, QStringList{RemoteRelay::hostPresenceFrame(true)});
+    VEL_TRY_COMPARE(host.received, QStringList{RemoteRelay::clientPresenceFrame(1, true)});
     host.received.clear();
     client.received.clear();
     client.socket->setOutgoingFrameSize(quint64(RemoteLimits::relayFrameBytes));
@@ -209,7 +210,7 @@ void TestRelayEndToEnd::largeMessagesPassIntactAndInOrder()
                     QString(size - size / 2, QLatin1Char('x')));
         client.socket->sendTextMessage(sent.last());
     }
-    QTRY_COMPARE_WITH_TIMEOUT(host.received.size(), sent.size(), 20000);
+    VEL_TRY_COMPARE(host.received.size(), sent.size());
     for (qsizetype i = 0; i < sent.size(); ++i) {
         const auto event = RemoteRelay::HostEvent::fromText(host.received[i]);
         QVERIFY(event && event->kind == RemoteRelay::HostEvent::Kind::Payload);
@@ -219,11 +220,11 @@ void TestRelayEndToEnd::largeMessagesPassIntactAndInOrder()
     const QString listing = patterned(3 * 1024 * 1024, 7);
     host.socket->sendTextMessage(RemoteRelay::hostFrame(1, listing));
     host.socket->sendTextMessage(RemoteRelay::hostFrame(1, sent.first()));
-    QTRY_COMPARE_WITH_TIMEOUT(client.received.size(), 2, 20000);
+    VEL_TRY_COMPARE(client.received.size(), 2);
     QVERIFY(client.received.first() == listing);
     QVERIFY(client.received.last() == sent.first());
     relay.terminate();
-    relay.waitForFinished();
+    relay.waitForFinished(TestSupport::hangGuardMs);
 }
 
 VEL_TEST_MAIN_CORE(TestRelayEndToEnd)

@@ -44,7 +44,7 @@ struct RawPeer
     }
     bool waitUpgraded()
     {
-        return QTest::qWaitFor([this] { return upgraded; }, 5000);
+        return TestSupport::waitFor([this] { return upgraded; });
     }
     // One masked frame of `size` letters; opcode 1 starts a text message, 0 continues one.
     void frame(int opcode, bool last, qsizetype size)
@@ -173,13 +173,13 @@ void TestRelayLimits::connectionsPerAddressAreCapped()
         peers.push_back(std::make_unique<RawPeer>(relay.server.port(), joinPath(i)));
         QVERIFY(peers.back()->waitUpgraded());
     }
-    QTRY_COMPARE(relay.server.connectionCount(), 3);
+    VEL_TRY_COMPARE(relay.server.connectionCount(), 3);
     // The fourth was refused; when one leaves, another may come.
     peers.front()->socket.abort();
-    QTRY_COMPARE(relay.server.connectionCount(), 2);
+    VEL_TRY_COMPARE(relay.server.connectionCount(), 2);
     RawPeer later(relay.server.port(), joinPath(9));
     QVERIFY(later.waitUpgraded());
-    QTRY_COMPARE(relay.server.connectionCount(), 3);
+    VEL_TRY_COMPARE(relay.server.connectionCount(), 3);
 }
 
 void TestRelayLimits::unfinishedMessagesStayWithinTheBudget()
@@ -200,8 +200,8 @@ void TestRelayLimits::unfinishedMessagesStayWithinTheBudget()
             peer->frame(0, false, 60 * 1024);
         peers.push_back(std::move(peer));
     }
-    QTRY_VERIFY(std::count_if(peers.begin(), peers.end(),
-                              [](const auto &p) { return p->isClosed(); }) >= 5);
+    VEL_TRY_VERIFY(std::count_if(peers.begin(), peers.end(),
+                                 [](const auto &p) { return p->isClosed(); }) >= 5);
     QVERIFY(relay.server.bufferedBytes() <= config.bufferBudgetBytes);
     QVERIFY(relay.server.connectionCount() <= 3);
 }
@@ -250,26 +250,26 @@ void TestRelayLimits::wholeMessagesComeInOneFrame()
     other.open(QUrl(QStringLiteral("ws://127.0.0.1:%1%2")
                         .arg(relay.server.port())
                         .arg(fromHost ? base + QStringLiteral("/join") : hostPath)));
-    QTRY_COMPARE(relay.server.connectionCount(), 1);
+    VEL_TRY_COMPARE(relay.server.connectionCount(), 1);
     RawPeer peer(relay.server.port(), fromHost ? hostPath : base + QStringLiteral("/join"));
     QVERIFY(peer.waitUpgraded());
     // The presence frames: the host learns of the client; the client learns that there
     // was no host, then that it came.
     const qsizetype presence = fromHost ? 2 : 1;
-    QTRY_COMPARE(received.size(), presence);
+    VEL_TRY_COMPARE(received.size(), presence);
     const QByteArray tail = head.contains(' ') ? "\" }" : "\"}";
     const qsizetype textBytes = fromHost ? messageBytes - head.size() - tail.size() : messageBytes;
     peer.frame(1, true,
                fromHost ? head + QByteArray(textBytes, 'a') + tail : QByteArray(textBytes, 'a'));
     if (delivered) {
-        QTRY_COMPARE_WITH_TIMEOUT(received.size(), presence + 1, 20000);
+        VEL_TRY_COMPARE(received.size(), presence + 1);
         // A client's text reaches the host inside its frame.
         QVERIFY(fromHost ? received.last() == textBytes : received.last() > textBytes);
         QVERIFY(!peer.isClosed());
     } else {
-        QTRY_VERIFY(peer.isClosed());
+        VEL_TRY_VERIFY(peer.isClosed());
         // Only the news of its departure reaches the other end.
-        QTRY_COMPARE(received.size(), presence + 1);
+        VEL_TRY_COMPARE(received.size(), presence + 1);
         QVERIFY(received.last() < 100);
     }
 }
@@ -283,16 +283,16 @@ void TestRelayLimits::hostTextsThatAreNoHostFramesAreClosedWithAReason()
                      [&](const QString &text) { received.append(text); });
     client.open(
         QUrl(QStringLiteral("ws://127.0.0.1:%1/v1/room/odd/join").arg(relay.server.port())));
-    QTRY_COMPARE(relay.server.connectionCount(), 1);
+    VEL_TRY_COMPARE(relay.server.connectionCount(), 1);
     RawPeer host(relay.server.port(), QStringLiteral("/v1/room/odd/host?key=k"));
     QVERIFY(host.waitUpgraded());
-    QTRY_COMPARE(received.size(), 2);
+    VEL_TRY_COMPARE(received.size(), 2);
     host.frame(1, true, QByteArray(R"({"c": 1, "d": 5})"));
-    QTRY_VERIFY(host.isClosed());
+    VEL_TRY_VERIFY(host.isClosed());
     const std::optional<QByteArray> close = host.closePayload();
     QVERIFY(close && close->size() > 2);
     QCOMPARE(quint8(close->at(0)) << 8 | quint8(close->at(1)), 1008);
-    QTRY_COMPARE(received.size(), 3);
+    VEL_TRY_COMPARE(received.size(), 3);
     QCOMPARE(received.last(), QStringLiteral(R"({"ev":"host","on":false})"));
 }
 
@@ -308,16 +308,16 @@ void TestRelayLimits::unfinishedHandshakesAreCutOff()
     for (int i = 0; i < 3; ++i) {
         silent.push_back(std::make_unique<QTcpSocket>());
         silent.back()->connectToHost(QHostAddress::LocalHost, relay.server.port());
-        QVERIFY(silent.back()->waitForConnected(5000));
+        QVERIFY(silent.back()->waitForConnected(TestSupport::hangGuardMs));
     }
-    QTRY_COMPARE(silent[2]->state(), QAbstractSocket::UnconnectedState);
+    VEL_TRY_COMPARE(silent[2]->state(), QAbstractSocket::UnconnectedState);
     relay.now += config.handshakeTimeout.count();
-    QTRY_COMPARE(silent[0]->state(), QAbstractSocket::UnconnectedState);
-    QTRY_COMPARE(silent[1]->state(), QAbstractSocket::UnconnectedState);
+    VEL_TRY_COMPARE(silent[0]->state(), QAbstractSocket::UnconnectedState);
+    VEL_TRY_COMPARE(silent[1]->state(), QAbstractSocket::UnconnectedState);
     // The address may come again, and a finished handshake is admitted.
     RawPeer peer(relay.server.port(), joinPath(1));
     QVERIFY(peer.waitUpgraded());
-    QTRY_COMPARE(relay.server.connectionCount(), 1);
+    VEL_TRY_COMPARE(relay.server.connectionCount(), 1);
 }
 
 void TestRelayLimits::readWatch_data()

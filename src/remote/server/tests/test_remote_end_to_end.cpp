@@ -83,8 +83,8 @@ void TestRemoteEndToEnd::initTestCase()
     m_relay.setProgram(QStringLiteral(VELMORA_RELAY_EXECUTABLE));
     m_relay.setArguments({QStringLiteral("--port"), QStringLiteral("0")});
     m_relay.start();
-    QVERIFY(m_relay.waitForStarted());
-    QTRY_VERIFY(m_relay.canReadLine());
+    QVERIFY(m_relay.waitForStarted(TestSupport::hangGuardMs));
+    VEL_TRY_VERIFY(m_relay.canReadLine());
     const auto match =
         QRegularExpression(QStringLiteral("listening on (ws://127\\.0\\.0\\.1:\\d+)$"))
             .match(QString::fromUtf8(m_relay.readLine()).trimmed());
@@ -95,15 +95,15 @@ void TestRemoteEndToEnd::initTestCase()
 void TestRemoteEndToEnd::cleanupTestCase()
 {
     m_relay.terminate();
-    m_relay.waitForFinished();
+    m_relay.waitForFinished(TestSupport::hangGuardMs);
 }
 
 // Everything a companion does, the same over either transport.
 void TestRemoteEndToEnd::exercise(EndToEndFixture &f, bool direct)
 {
     RemoteClient &client = f.client;
-    QTRY_VERIFY(client.status().state == RemoteClient::State::Connected &&
-                client.sessions().size() == 2);
+    VEL_TRY_VERIFY(client.status().state == RemoteClient::State::Connected &&
+                   client.sessions().size() == 2);
     QCOMPARE(client.status().direct, direct);
     QCOMPARE(client.macName(), QStringLiteral("desk"));
 
@@ -112,45 +112,45 @@ void TestRemoteEndToEnd::exercise(EndToEndFixture &f, bool direct)
     client.watch(
         1, [&](const QByteArray &d) { screen.append("snapshot:" + d); },
         [&](const QByteArray &d) { screen.append("output:" + d); });
-    QTRY_COMPARE(screen.size(), 1);
+    VEL_TRY_COMPARE(screen.size(), 1);
     QVERIFY(screen[0].startsWith("snapshot:screen of /home/me/a"));
     f.server->hub()->output(QStringLiteral("/home/me/a"), "live");
-    QTRY_COMPARE(screen.size(), 2);
+    VEL_TRY_COMPARE(screen.size(), 2);
     QCOMPARE(screen[1], QByteArray("output:live"));
 
     // Input reaches the session; a replayed box does not.
     const QString recorded = client.send(RemoteOutbound::Input{1, "once\r"});
     client.sendText(recorded);
     client.sendInput(1, "after\r");
-    QTRY_COMPARE(f.terminals.inputs.size(), 2);
+    VEL_TRY_COMPARE(f.terminals.inputs.size(), 2);
     QCOMPARE(f.terminals.inputs[0].second, QByteArray("once\r"));
     QCOMPARE(f.terminals.inputs[1].second, QByteArray("after\r"));
 
     // Resize and restore: the new size comes back in the list, with a fresh snapshot.
     client.resize(1, 100, 30);
-    QTRY_VERIFY(!client.sessions().isEmpty() && client.sessions()[0].cols == 100);
-    QTRY_COMPARE(screen.size(), 3);
+    VEL_TRY_VERIFY(!client.sessions().isEmpty() && client.sessions()[0].cols == 100);
+    VEL_TRY_COMPARE(screen.size(), 3);
     client.restoreSize(1);
-    QTRY_COMPARE(f.terminals.restores, QStringList{QStringLiteral("/home/me/a")});
+    VEL_TRY_COMPARE(f.terminals.restores, QStringList{QStringLiteral("/home/me/a")});
 
     // Places, a listing and a text preview arrive.
     client.requestShelf();
     client.requestListing(QStringLiteral("/home/me"));
     client.requestPreview(QStringLiteral("/home/me/a.txt"));
-    QTRY_COMPARE(client.shelf(), f.files.sections);
-    QTRY_COMPARE(client.listings().value(QStringLiteral("/home/me")).size(), 1);
-    QTRY_COMPARE(f.files.pendingPreviews.size(), 1);
+    VEL_TRY_COMPARE(client.shelf(), f.files.sections);
+    VEL_TRY_COMPARE(client.listings().value(QStringLiteral("/home/me")).size(), 1);
+    VEL_TRY_COMPARE(f.files.pendingPreviews.size(), 1);
     f.files.answerPreviews();
     const RemotePreview expected{RemotePreview::Text{QStringLiteral("text"), false}};
-    QTRY_COMPARE(client.previews().value(QStringLiteral("/home/me/a.txt")), expected);
+    VEL_TRY_COMPARE(client.previews().value(QStringLiteral("/home/me/a.txt")), expected);
 
     // A session's end reaches the companion.
     QSignalSpy exited(&client, &RemoteClient::exited);
     f.terminals.remove(QStringLiteral("/home/me/a"));
     f.server->hub()->sessionClosed(QStringLiteral("/home/me/a"));
-    QVERIFY(exited.wait());
+    QVERIFY(exited.wait(TestSupport::hangGuardMs));
     QCOMPARE(exited.first().first().value<qint64>(), 1);
-    QTRY_VERIFY(!hasSession(client, 1));
+    VEL_TRY_VERIFY(!hasSession(client, 1));
 }
 
 void TestRemoteEndToEnd::overTheLocalNetwork()
@@ -164,13 +164,13 @@ void TestRemoteEndToEnd::overTheLocalNetwork()
     exercise(f, true);
     QCOMPARE(f.server->clientCount(), 1);
     f.client.disconnectFromMac();
-    QTRY_COMPARE(f.server->clientCount(), 0);
+    VEL_TRY_COMPARE(f.server->clientCount(), 0);
 }
 
 void TestRemoteEndToEnd::throughTheRelay()
 {
     EndToEndFixture f(m_relayBase);
-    QTRY_VERIFY(f.server->isRelayOnline());
+    VEL_TRY_VERIFY(f.server->isRelayOnline());
     RemotePairing pairing = *f.server->pairing();
     pairing.host.clear();
     pairing.port = 0;
@@ -179,7 +179,7 @@ void TestRemoteEndToEnd::throughTheRelay()
     exercise(f, false);
     QCOMPARE(f.server->clientCount(), 1);
     f.client.disconnectFromMac();
-    QTRY_COMPARE(f.server->clientCount(), 0);
+    VEL_TRY_COMPARE(f.server->clientCount(), 0);
 }
 
 VEL_TEST_MAIN_CORE(TestRemoteEndToEnd)

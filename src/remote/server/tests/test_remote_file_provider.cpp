@@ -98,7 +98,7 @@ struct ProviderFixture
             onMainThread = QThread::currentThread() == qApp->thread();
             replies.append(reply);
         });
-        if (!QTest::qWaitFor([&] { return !replies.isEmpty(); }, 10000) || !onMainThread)
+        if (!TestSupport::waitFor([&] { return !replies.isEmpty(); }) || !onMainThread)
             return RemoteInbound::Exit{-1};
         return replies.first();
     }
@@ -440,7 +440,7 @@ void TestRemoteFileProvider::previewsWaitingAreBounded()
     for (const RemoteInbound &reply : std::as_const(replies))
         QCOMPARE(reply, RemoteInbound(RemoteInbound::PreviewFailed{path, noPreview()}));
     gate->release(asked);
-    QTRY_COMPARE_WITH_TIMEOUT(replies.size(), asked, 10000);
+    VEL_TRY_COMPARE(replies.size(), asked);
     QVERIFY(replies.last().as<RemoteInbound::PreviewImage>());
     // Once through, the queue takes new previews again.
     QVERIFY(f.previewOf(path).as<RemoteInbound::PreviewImage>());

@@ -48,7 +48,7 @@ struct Peer
     bool isClosed() const { return socket.state() == QAbstractSocket::UnconnectedState; }
     bool waitForTexts(qsizetype count)
     {
-        return QTest::qWaitFor([&] { return texts.size() >= count; }, 5000);
+        return TestSupport::waitFor([&] { return texts.size() >= count; });
     }
 };
 
@@ -108,7 +108,7 @@ void TestRemoteLANServer::connectionsAreNumberedAndGreeted()
     QVERIFY(got[0].as<RemoteInbound::Hello>());
     QVERIFY(got[1].as<RemoteInbound::Sessions>());
     first.socket.close();
-    QTRY_COMPARE(f.hub.clientCount(), 0);
+    VEL_TRY_COMPARE(f.hub.clientCount(), 0);
     // Numbers are not given again after a disconnect.
     Peer second(f.port);
     QVERIFY(second.waitForTexts(2));
@@ -116,7 +116,7 @@ void TestRemoteLANServer::connectionsAreNumberedAndGreeted()
     // Pings are answered by the WebSocket layer.
     QSignalSpy pong(&second.socket, &QWebSocket::pong);
     second.socket.ping("hi");
-    QVERIFY(pong.wait());
+    QVERIFY(pong.wait(TestSupport::hangGuardMs));
 }
 
 void TestRemoteLANServer::binaryUtf8CountsAsText()
@@ -143,7 +143,7 @@ void TestRemoteLANServer::closedConnectionsAreDetached()
     Peer b(f.port);
     QVERIFY(a.waitForTexts(2) && b.waitForTexts(2));
     a.socket.abort();
-    QTRY_COMPARE(f.hub.clientCount(), 1);
+    VEL_TRY_COMPARE(f.hub.clientCount(), 1);
     QCOMPARE(f.lan.connectionCount(), 1);
     QCOMPARE(counts.last().first().value<qsizetype>(), 1);
 }
@@ -155,8 +155,8 @@ void TestRemoteLANServer::oversizedMessageEndsTheConnection()
     QVERIFY(peer.waitForTexts(2));
     QSignalSpy closed(&peer.socket, &QWebSocket::disconnected);
     peer.socket.sendTextMessage(QString(RemoteLimits::maxOutboundSealedTextBytes + 1, u'A'));
-    QVERIFY(closed.wait(10000));
-    QTRY_COMPARE(f.hub.clientCount(), 0);
+    QVERIFY(closed.wait(TestSupport::hangGuardMs));
+    VEL_TRY_COMPARE(f.hub.clientCount(), 0);
 }
 
 void TestRemoteLANServer::stopDetachesEveryone()
@@ -169,7 +169,8 @@ void TestRemoteLANServer::stopDetachesEveryone()
     QCOMPARE(f.hub.clientCount(), 0);
     f.lan.send(QByteArrayLiteral("x"), 10000); // nothing to send to, nothing happens
     QSignalSpy closed(&peer.socket, &QWebSocket::disconnected);
-    QVERIFY(peer.socket.state() == QAbstractSocket::UnconnectedState || closed.wait());
+    QVERIFY(peer.socket.state() == QAbstractSocket::UnconnectedState ||
+            closed.wait(TestSupport::hangGuardMs));
 }
 
 void TestRemoteLANServer::companionThatStopsReadingIsDropped()
@@ -182,7 +183,7 @@ void TestRemoteLANServer::companionThatStopsReadingIsDropped()
     Peer reader(port);
     QVERIFY(reader.waitForTexts(2));
     StalledPeer stalled(port);
-    QTRY_COMPARE(lan.connectionCount(), 2);
+    VEL_TRY_COMPARE(lan.connectionCount(), 2);
 
     // Far more than the kernel buffers of both ends and the limit together; the reader
     // takes each message before the next goes out.
@@ -192,14 +193,14 @@ void TestRemoteLANServer::companionThatStopsReadingIsDropped()
         lan.send(chunk, 10000);
         lan.send(chunk, 10001);
         ++sent;
-        QTRY_COMPARE(reader.texts.size(), 2 + sent);
+        VEL_TRY_COMPARE(reader.texts.size(), 2 + sent);
     }
     QCOMPARE(lan.connectionCount(), 1);
     QVERIFY(hub.hasClient({RemoteTransport::LocalNetwork, 10000}));
     QVERIFY(!hub.hasClient({RemoteTransport::LocalNetwork, 10001}));
     // One message larger than the limit still reaches a companion that keeps up.
     lan.send(QByteArray(2 * 1024 * 1024, 'y'), 10000);
-    QTRY_COMPARE(reader.texts.size(), 3 + sent);
+    VEL_TRY_COMPARE(reader.texts.size(), 3 + sent);
     QCOMPARE(lan.connectionCount(), 1);
 }
 
@@ -226,15 +227,15 @@ void TestRemoteLANServer::connectionsAreCapped()
     }
     // One more is closed at once, whether it would prove itself or not.
     Peer extra(port);
-    QTRY_VERIFY(extra.isClosed());
+    VEL_TRY_VERIFY(extra.isClosed());
     QCOMPARE(lan.connectionCount(), 3);
     QCOMPARE(hub.clientCount(), 0);
     // A place that frees up can be taken again.
     peers.front()->socket.abort();
-    QTRY_COMPARE(lan.connectionCount(), 2);
+    VEL_TRY_COMPARE(lan.connectionCount(), 2);
     Peer later(port);
     QVERIFY(later.waitForTexts(2));
-    QTRY_COMPARE(hub.clientCount(), 1);
+    VEL_TRY_COMPARE(hub.clientCount(), 1);
 }
 
 void TestRemoteLANServer::onlyCompanionsWithTheKeyCountAndStay()
@@ -250,9 +251,9 @@ void TestRemoteLANServer::onlyCompanionsWithTheKeyCountAndStay()
     QVERIFY(stranger.waitForTexts(2) && forger.waitForTexts(2) && companion.waitForTexts(2));
     forger.socket.sendTextMessage(RemoteSealer(QStringLiteral("not the pairing token"))
                                       .seal(RemoteOutbound(RemoteOutbound::Ping{}).encoded()));
-    QTRY_COMPARE(hub.clientCount(), 1);
+    VEL_TRY_COMPARE(hub.clientCount(), 1);
     // Those without a message that opens are closed after the time allowed.
-    QTRY_VERIFY(stranger.isClosed() && forger.isClosed());
+    VEL_TRY_VERIFY(stranger.isClosed() && forger.isClosed());
     QCOMPARE(lan.connectionCount(), 1);
     QVERIFY(!companion.isClosed());
     QCOMPARE(hub.clientCount(), 1);

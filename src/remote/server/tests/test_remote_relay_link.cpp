@@ -216,7 +216,7 @@ void TestRemoteRelayLink::relayClientsComeAndGo()
     RemoteRelayLink link(&hub, relay.base(), room, hostKey);
     QSignalSpy online(&link, &RemoteRelayLink::onlineChanged);
     link.connectToRelay();
-    QVERIFY(online.wait());
+    QVERIFY(online.wait(TestSupport::hangGuardMs));
     QCOMPARE(online.first().first().toBool(), true);
     QCOMPARE(relay.requested.path(), QStringLiteral("/v1/room/%1/host").arg(room));
     QCOMPARE(relay.requested.query(), QStringLiteral("key=") + hostKey);
@@ -225,7 +225,7 @@ void TestRemoteRelayLink::relayClientsComeAndGo()
     relay.host->sendTextMessage(RemoteRelay::clientPresenceFrame(3, true));
     relay.host->sendTextMessage(RemoteRelay::hostFrame(
         3, RemoteSealer(linkToken).seal(RemoteOutbound(RemoteOutbound::Subscribe{1}).encoded())));
-    QTRY_COMPARE(relay.frames.size(), 3);
+    VEL_TRY_COMPARE(relay.frames.size(), 3);
     const auto got = relay.takeFor(3);
     QCOMPARE(got.size(), 3);
     QVERIFY(got[0].as<RemoteInbound::Hello>());
@@ -233,12 +233,12 @@ void TestRemoteRelayLink::relayClientsComeAndGo()
     QVERIFY(got[2].as<RemoteInbound::Snapshot>());
 
     relay.host->sendTextMessage(RemoteRelay::clientPresenceFrame(3, false));
-    QTRY_COMPARE(hub.clientCount(), 0);
+    VEL_TRY_COMPARE(hub.clientCount(), 0);
     // A later payload from client 3 still acts, but nobody is answered.
     relay.host->sendTextMessage(RemoteRelay::hostFrame(
         3, RemoteSealer(linkToken).seal(RemoteOutbound(RemoteOutbound::Input{1, "x"}).encoded())));
     relay.host->sendTextMessage(QStringLiteral("not a frame"));
-    QTRY_COMPARE(terminals.inputs.size(), 1);
+    VEL_TRY_COMPARE(terminals.inputs.size(), 1);
     QVERIFY(relay.frames.isEmpty());
 }
 
@@ -253,13 +253,13 @@ void TestRemoteRelayLink::lossDetachesOnlyRelayClients()
     RemoteRelayLink link(&hub, relay.base(), room, hostKey, nullptr, [&] { return clock.now(); });
     QSignalSpy online(&link, &RemoteRelayLink::onlineChanged);
     link.connectToRelay();
-    QVERIFY(online.wait());
+    QVERIFY(online.wait(TestSupport::hangGuardMs));
     relay.host->sendTextMessage(RemoteRelay::clientPresenceFrame(3, true));
     relay.host->sendTextMessage(RemoteRelay::clientPresenceFrame(4, true));
-    QTRY_COMPARE(hub.clientCount(), 3);
+    VEL_TRY_COMPARE(hub.clientCount(), 3);
 
     relay.host->close();
-    QTRY_COMPARE(link.isOnline(), false);
+    VEL_TRY_COMPARE(link.isOnline(), false);
     QCOMPARE(hub.clientCount(), 1);
     QVERIFY(hub.hasClient(local));
     // The first retry comes one second after the loss.
@@ -273,14 +273,15 @@ void TestRemoteRelayLink::stoppedLinkPlansNothing()
     RemoteRelayLink link(&hub, relay.base(), room, hostKey);
     QSignalSpy online(&link, &RemoteRelayLink::onlineChanged);
     link.connectToRelay();
-    QVERIFY(online.wait());
+    QVERIFY(online.wait(TestSupport::hangGuardMs));
     relay.host->sendTextMessage(RemoteRelay::clientPresenceFrame(3, true));
-    QTRY_COMPARE(hub.clientCount(), 1);
+    VEL_TRY_COMPARE(hub.clientCount(), 1);
     link.stop();
     QCOMPARE(link.isOnline(), false);
     QCOMPARE(hub.clientCount(), 0);
     QSignalSpy gone(relay.host, &QWebSocket::disconnected);
-    QVERIFY(relay.host->state() == QAbstractSocket::UnconnectedState || gone.wait());
+    QVERIFY(relay.host->state() == QAbstractSocket::UnconnectedState ||
+            gone.wait(TestSupport::hangGuardMs));
     QCOMPARE(link.retryDue(), std::nullopt);
     link.connectToRelay();
     QCOMPARE(relay.server.hasPendingConnections(), false);
@@ -303,7 +304,7 @@ void TestRemoteRelayLink::unusableAddressNeverConnects()
     RemoteRelayLink unreachable(&hub, QStringLiteral("ws://127.0.0.1:%1").arg(port), room, hostKey,
                                 nullptr, [&] { return clock.now(); });
     unreachable.connectToRelay();
-    QTRY_VERIFY(unreachable.retryDue().has_value());
+    VEL_TRY_VERIFY(unreachable.retryDue().has_value());
     QCOMPARE(*unreachable.retryDue(), clock.now() + 1s);
     QVERIFY(!unreachable.isOnline());
 }
@@ -321,7 +322,7 @@ void TestRemoteRelayLink::unverifiedCertificateIsRefused()
         QSignalSpy online(&link, &RemoteRelayLink::onlineChanged);
         link.connectToRelay();
         // The handshake fails and the link plans another try, never having gone online.
-        QTRY_VERIFY(link.retryDue().has_value());
+        VEL_TRY_VERIFY(link.retryDue().has_value());
         QCOMPARE(online.count(), 0);
         QCOMPARE(relay.host, nullptr);
     }
@@ -335,7 +336,7 @@ void TestRemoteRelayLink::unverifiedCertificateIsRefused()
     RemoteRelayLink link(&hub, relay.base(), room, hostKey);
     QSignalSpy online(&link, &RemoteRelayLink::onlineChanged);
     link.connectToRelay();
-    const bool wentOnline = online.wait();
+    const bool wentOnline = online.wait(TestSupport::hangGuardMs);
     QSslConfiguration::setDefaultConfiguration(saved);
     QVERIFY(wentOnline);
     QVERIFY(link.isOnline());
@@ -354,7 +355,7 @@ void TestRemoteRelayLink::refusalFollowsTheBackoff()
     QList<qint64> delays;
     for (int attempt = 1; attempt <= 3; ++attempt) {
         link.connectToRelay();
-        QTRY_VERIFY(link.retryDue().has_value());
+        VEL_TRY_VERIFY(link.retryDue().has_value());
         QCOMPARE(relay.connections, attempt);
         delays.append(
             std::chrono::duration_cast<std::chrono::seconds>(*link.retryDue() - clock.now())
@@ -367,9 +368,9 @@ void TestRemoteRelayLink::refusalFollowsTheBackoff()
     // Once the relay takes the host, it is online and the delays start over.
     relay.refuses = false;
     link.connectToRelay();
-    QTRY_VERIFY(link.isOnline());
+    VEL_TRY_VERIFY(link.isOnline());
     relay.host->close();
-    QTRY_VERIFY(link.retryDue().has_value());
+    VEL_TRY_VERIFY(link.retryDue().has_value());
     QCOMPARE(*link.retryDue(), clock.now() + 1s);
     QCOMPARE(link.status(), Remote::Server::RelayStatus::Offline);
 }
@@ -383,10 +384,10 @@ void TestRemoteRelayLink::quietConnectionIsLost()
                          &Remote::Server::RelayBackoff::Clock::now, {50ms, 300ms});
     link.connectToRelay();
     // The relay's event shows it took the host.
-    QTRY_VERIFY(link.isOnline());
+    VEL_TRY_VERIFY(link.isOnline());
     QCOMPARE(hub.clientCount(), 1);
     // Then nothing answers the pings: the connection is given up and tried again.
-    QTRY_VERIFY(!link.isOnline());
+    VEL_TRY_VERIFY(!link.isOnline());
     QVERIFY(link.retryDue().has_value());
     QCOMPARE(hub.clientCount(), 0);
 }
@@ -401,7 +402,7 @@ void TestRemoteRelayLink::relayThatStopsReadingIsLeft()
     QuietRelay relay;
     RemoteRelayLink link(&hub, relay.base(), room, hostKey);
     link.connectToRelay();
-    QTRY_VERIFY(link.isOnline());
+    VEL_TRY_VERIFY(link.isOnline());
     relay.host->setReadBufferSize(64 * 1024);
     const RemoteClientKey client{RemoteTransport::Relay, 3};
     hub.receive(
@@ -411,7 +412,7 @@ void TestRemoteRelayLink::relayThatStopsReadingIsLeft()
     const QByteArray chunk(1024 * 1024, 'y');
     for (int i = 0; i < 64; ++i)
         hub.output(QStringLiteral("/a"), chunk);
-    QTRY_VERIFY(!link.isOnline());
+    VEL_TRY_VERIFY(!link.isOnline());
     QCOMPARE(hub.clientCount(), 0);
     QVERIFY(link.retryDue().has_value());
 }

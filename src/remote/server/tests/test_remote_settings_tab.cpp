@@ -33,7 +33,7 @@ std::optional<QStringList> decodeQR(const QImage &image, const TestSupport::Temp
         return QStringList();
     QProcess zbar;
     zbar.start(tool, {QStringLiteral("--raw"), QStringLiteral("-q"), file});
-    zbar.waitForFinished(30000);
+    zbar.waitForFinished(TestSupport::hangGuardMs);
     return QString::fromUtf8(zbar.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
 }
 
@@ -189,7 +189,7 @@ void TestRemoteSettingsTab::tabShowsTheRunningServerAndRenews()
     QVERIFY(f.server->isEnabled());
     QVERIFY(!renew->isVisible()); // not before the server runs
     f.names.answer();
-    QTRY_VERIFY(f.server->isRunning());
+    VEL_TRY_VERIFY(f.server->isRunning());
     QVERIFY(renew->isVisible());
     const auto texts = [&] {
         QStringList shown;
@@ -211,9 +211,9 @@ void TestRemoteSettingsTab::tabShowsTheRunningServerAndRenews()
     renew->click();
     QCOMPARE(asked, 1);
     // The new secrets are written first, off the main thread; the restart follows.
-    QTRY_COMPARE(f.names.pendingCount(), 1);
+    VEL_TRY_COMPARE(f.names.pendingCount(), 1);
     f.names.answer();
-    QTRY_VERIFY(f.server->isRunning());
+    VEL_TRY_VERIFY(f.server->isRunning());
     QVERIFY(f.server->pairing()->url() != first);
     QCOMPARE(*decodeQR(tab.grab().toImage(), tree), QStringList{f.server->pairing()->url()});
 

@@ -86,9 +86,8 @@ void TestRemoteSoak::thousandCompanionsLeaveNothingBehind()
         std::vector<std::unique_ptr<Companion>> companions;
         for (int i = 0; i < waveSize; ++i)
             companions.push_back(std::make_unique<Companion>(port));
-        QTRY_VERIFY_WITH_TIMEOUT(std::all_of(companions.begin(), companions.end(),
-                                             [](const auto &c) { return c->received >= 3; }),
-                                 20000);
+        VEL_TRY_VERIFY(std::all_of(companions.begin(), companions.end(),
+                                   [](const auto &c) { return c->received >= 3; }));
         QCOMPARE(hub.clientCount(), waveSize);
         for (int i = 0; i < waveSize; ++i) {
             if (i % 2 == 0)
@@ -97,8 +96,8 @@ void TestRemoteSoak::thousandCompanionsLeaveNothingBehind()
                 companions[size_t(i)]->socket.abort();
         }
         companions.clear();
-        QTRY_COMPARE_WITH_TIMEOUT(hub.clientCount(), 0, 20000);
-        QTRY_COMPARE_WITH_TIMEOUT(lan.connectionCount(), 0, 20000);
+        VEL_TRY_COMPARE(hub.clientCount(), 0);
+        VEL_TRY_COMPARE(lan.connectionCount(), 0);
         if (wave == waves - 1) {
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             start = heapInUse();
@@ -106,9 +105,8 @@ void TestRemoteSoak::thousandCompanionsLeaveNothingBehind()
     }
     // A leak of even a few dozen bytes per companion would show over a thousand.
     constexpr qint64 slack = 32 * 1024;
-    QTRY_VERIFY_WITH_TIMEOUT((QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete),
-                              heapInUse() - start < slack),
-                             5000);
+    VEL_TRY_VERIFY((QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete),
+                    heapInUse() - start < slack));
 }
 
 VEL_TEST_MAIN_CORE(TestRemoteSoak)

@@ -22,8 +22,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int shellTimeoutMs = 15000;
-
 // One window's terminals: real /bin/sh shells, reading no start-up files.
 struct Window
 {
@@ -101,43 +99,42 @@ void TestRemoteTerminalEndToEnd::aCompanionWatchesTypesAndResizesARealShell()
     RemotePairing pairing = *server.pairing();
     pairing.host = u"127.0.0.1"_s;
     client.connectTo(pairing);
-    QTRY_VERIFY_WITH_TIMEOUT(client.status().state == RemoteClient::State::Connected,
-                             shellTimeoutMs);
+    VEL_TRY_VERIFY(client.status().state == RemoteClient::State::Connected);
     // Both windows' sessions are listed; the one shown in a pane is marked visible.
-    QTRY_VERIFY(sessionOf(client, first) && sessionOf(client, second));
+    VEL_TRY_VERIFY(sessionOf(client, first) && sessionOf(client, second));
     QVERIFY(sessionOf(client, first)->visible);
     const qint64 id = sessionOf(client, second)->id;
-    QTRY_VERIFY_WITH_TIMEOUT(shell.liveLines().contains(u"$ "_s), shellTimeoutMs);
+    VEL_TRY_VERIFY(shell.liveLines().contains(u"$ "_s));
 
     // A snapshot first, then the live output of what the companion types.
     QByteArray snapshot;
     QByteArray output;
     client.watch(
         id, [&](const QByteArray &d) { snapshot = d; }, [&](const QByteArray &d) { output += d; });
-    QTRY_VERIFY(snapshot.startsWith("\x1b[0m\x1b[H\x1b[2J"));
+    VEL_TRY_VERIFY(snapshot.startsWith("\x1b[0m\x1b[H\x1b[2J"));
     QVERIFY(snapshot.contains("$ "));
     QVERIFY(output.isEmpty());
     client.sendInput(id, "echo from-the-phone\r");
-    QTRY_VERIFY_WITH_TIMEOUT(shell.liveLines().contains(u"from-the-phone"_s), shellTimeoutMs);
-    QTRY_VERIFY_WITH_TIMEOUT(output.contains("from-the-phone\r\n"), shellTimeoutMs);
+    VEL_TRY_VERIFY(shell.liveLines().contains(u"from-the-phone"_s));
+    VEL_TRY_VERIFY(output.contains("from-the-phone\r\n"));
 
     // A resize reaches the shell; a hostile one is ignored; a restore gives the size back.
     client.resize(id, 100000, 100000);
     client.resize(id, 60, 20);
-    QTRY_COMPARE(sessionOf(client, second)->cols, 60);
+    VEL_TRY_COMPARE(sessionOf(client, second)->cols, 60);
     QCOMPARE(shell.emulator().columns(), 60);
     client.sendInput(id, "stty size\r");
-    QTRY_VERIFY_WITH_TIMEOUT(shell.liveLines().contains(u"20 60"_s), shellTimeoutMs);
+    VEL_TRY_VERIFY(shell.liveLines().contains(u"20 60"_s));
     client.restoreSize(id);
-    QTRY_COMPARE(sessionOf(client, second)->cols, 80);
+    VEL_TRY_COMPARE(sessionOf(client, second)->cols, 80);
     QCOMPARE(shell.emulator().rows(), 24);
 
     // The session's end reaches the companion.
     QSignalSpy exited(&client, &RemoteClient::exited);
     two.store.closeSession(second);
-    QVERIFY(exited.wait());
+    QVERIFY(exited.wait(TestSupport::hangGuardMs));
     QCOMPARE(exited.first().first().value<qint64>(), id);
-    QTRY_VERIFY(!sessionOf(client, second));
+    VEL_TRY_VERIFY(!sessionOf(client, second));
     client.disconnectFromMac();
 }
 

@@ -52,6 +52,11 @@ struct FileAnswers
 {
     std::function<const Core::FolderDrop *(const QString &folder, bool forDrop)> into;
     std::function<const Core::FolderDrop *(bool forDrop)> registration;
+    // For a drop into a folder whose answer was not in: hands the answer on once it is
+    // in; gives what the source hears meanwhile (nothing where the drop is refused).
+    std::function<Qt::DropAction(const QString &folder,
+                                 std::function<void(const Core::FolderDrop &)> carryOut)>
+        intoLater;
 };
 
 // Whether a path can be registered as a folder; the file system by default.

@@ -76,6 +76,11 @@ BellTerminalView::BellTerminalView(ShellSession &session, Platform::Sound &sound
     setAcceptDrops(true);
     // The window's key monitor lets every key through to a widget marked so.
     setProperty("velmoraTerminalView", true);
+    // Children, so that a test can see whether a switch is still due.
+    m_asciiRetry.setParent(this);
+    m_asciiRetry.setObjectName(QStringLiteral("asciiRetry"));
+    m_asciiRecheck.setParent(this);
+    m_asciiRecheck.setObjectName(QStringLiteral("asciiRecheck"));
     m_asciiRetry.setSingleShot(true);
     m_asciiRetry.setInterval(asciiRetryInterval);
     connect(&m_asciiRetry, &QTimer::timeout, this,

@@ -237,7 +237,10 @@ void ContentView::makeTabDrops()
     auto dropFolder = [state = m_state](const App::BrowserTab &tab) {
         return state->dropFolder(tab);
     };
+    // A drop refused only after it was taken (its answer was late) beeps, as a failed one.
     auto carryOut = [this](const Core::FolderDrop &drop, const QString &folder) {
+        if (drop.isRefused())
+            m_services.sound.beep();
         carryOutDrop(drop, folder);
     };
     m_drops = new TabDrops(*m_tabs, std::move(dropFolder), std::move(carryOut),

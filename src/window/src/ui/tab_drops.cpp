@@ -93,10 +93,18 @@ Qt::DropAction TabDrops::drop(const QUuid &tab, Qt::DropActions allowed)
     m_spring.dropStarted();
     scheduleTimer();
     const Core::FolderDrop *drop = m_planner.answerForDrop(*folder, allowed);
+    // A tab tells the source "copied" (it keeps its items), also before the answer is in.
     const Qt::DropAction reported =
-        drop ? App::tabDropReportedAction(*drop, allowed) : Qt::IgnoreAction;
-    if (reported != Qt::IgnoreAction)
+        drop ? App::tabDropReportedAction(*drop, allowed)
+             : (allowed.testFlag(Qt::CopyAction) ? Qt::CopyAction : Qt::IgnoreAction);
+    if (drop && reported != Qt::IgnoreAction)
         m_carryOut(*drop, *folder);
+    else if (!drop && reported != Qt::IgnoreAction)
+        // The answer is late: it is carried out once in, a refusal included (which the
+        // carrying out makes known, as the source already heard the drop was taken).
+        m_planner.whenAnswered(
+            *folder, allowed,
+            [this, folder = *folder](const Core::FolderDrop &late) { m_carryOut(late, folder); });
     m_planner.leave();
     restoreSpringOrigin();
     Q_EMIT changed();

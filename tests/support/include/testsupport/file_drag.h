@@ -5,6 +5,7 @@
 // drag source heard while the drag rested and at the drop, which must agree.
 
 #include "core/file_drop_planner.h"
+#include "testsupport/hang_guard.h"
 
 #include <QCoreApplication>
 #include <QDropEvent>
@@ -48,7 +49,7 @@ inline DragOutcome dragFiles(QWidget *target, QPoint at, const QList<QUrl> &urls
         QDragMoveEvent move(at, allowed, &data, Qt::LeftButton, held);
         QCoreApplication::sendEvent(target, &move);
     }
-    (void)QTest::qWaitFor(answered, 5000);
+    (void)TestSupport::waitFor(answered);
     DragOutcome outcome;
     if (enter.isAccepted()) {
         QDragMoveEvent rest(at, allowed, &data, Qt::LeftButton, held);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "testsupport/hang_guard.h"
 #include "testsupport/hermetic_environment.h"
 
 #include <QApplication>

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "testsupport/hang_guard.h"
+
 #include <QtGlobal>
 
 #include <chrono>
@@ -12,14 +14,11 @@ namespace TestSupport {
 // Fails the whole test program when what runs while it lives has not returned within
 // its limit: a read that waits on a FIFO or fills the memory from an endless device
 // would otherwise hold the suite until the runner's own timeout, and then say nothing
-// about which call it was. Far longer than any of those calls takes on a loaded machine.
+// about which call it was. The limit is the suite's hang guard.
 class Watchdog
 {
 public:
-    explicit Watchdog(const char *what, std::chrono::seconds limit = std::chrono::seconds(20))
-        : m_thread([this, what, limit] { watch(what, limit); })
-    {
-    }
+    explicit Watchdog(const char *what) : m_thread([this, what] { watch(what, hangGuard); }) {}
     ~Watchdog()
     {
         {

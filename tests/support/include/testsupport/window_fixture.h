@@ -14,6 +14,7 @@
 #include "sidebar/directory_store.h"
 #include "terminal/shell_session.h"
 #include "testsupport/fake_clock.h"
+#include "testsupport/hang_guard.h"
 #include "testsupport/temp_tree.h"
 #include "window/app_services.h"
 #include "window/application.h"
@@ -194,7 +195,7 @@ struct WindowFixture : AppServicesFixture
     {
         window->show();
         window->activateWindow();
-        return QTest::qWaitForWindowActive(window);
+        return QTest::qWaitForWindowActive(window, TestSupport::hangGuardMs);
     }
 
     // The centre the windows post and observe on: the application's once it runs.
