@@ -4,7 +4,7 @@
 # A test that sleeps is slow on a quiet machine and wrong on a busy one: the thing it
 # waits for may come later, and a wait meant to show that nothing happens shows nothing.
 # Models take a fake clock the test moves; widgets and processes are waited for with
-# QSignalSpy::wait or QTRY_*, and "nothing more happened" is shown by an event that must
+# QSignalSpy::wait or VEL_TRY_*, and "nothing more happened" is shown by an event that must
 # come after it. QTest::qWait(0), which only runs the events already pending, passes.
 cmake_minimum_required(VERSION 3.25)
 
@@ -63,8 +63,27 @@ foreach(file IN LISTS files)
     endwhile()
 endforeach()
 
+# QtTest's QTRY_* give up after five seconds unless told otherwise, which a slow, busy
+# machine reaches: the suite's VEL_TRY_* wait for the same conditions with one hang
+# guard of minutes (testsupport/hang_guard.h).
+set(short_waits "")
+foreach(file IN LISTS files)
+    file(STRINGS ${SOURCE_DIR}/${file} lines REGEX "QTRY_[A-Z0-9_]*\\(")
+    foreach(text IN LISTS lines)
+        string(STRIP "${text}" text)
+        if(NOT text MATCHES "^//")
+            string(APPEND short_waits "  ${file}: ${text}\n")
+        endif()
+    endforeach()
+endforeach()
+
 if(failures)
     message(FATAL_ERROR "Tests that wait for time to pass; wait for the event instead "
-        "(QSignalSpy::wait, QTRY_COMPARE, QTRY_VERIFY) or move a fake clock "
+        "(QSignalSpy::wait, VEL_TRY_COMPARE, VEL_TRY_VERIFY) or move a fake clock "
         "(QTest::qWait(0) only runs pending events):\n${failures}")
+endif()
+if(short_waits)
+    message(FATAL_ERROR "Waits of QtTest that give up after seconds; use VEL_TRY_VERIFY, "
+        "VEL_TRY_COMPARE or TestSupport::waitFor, whose only limit is the hang guard:\n"
+        "${short_waits}")
 endif()

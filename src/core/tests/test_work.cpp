@@ -9,6 +9,7 @@
 #include "platform/fake_file_system.h"
 #include "platform/mount_table.h"
 
+#include "testsupport/hang_guard.h"
 #include "testsupport/temp_tree.h"
 #include "testsupport/test_main.h"
 
@@ -22,9 +23,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// Waits for events, never for the clock; the bound only stops a fault hanging the run.
-constexpr int hangGuardMs = 5 * 60 * 1000;
 
 // A disk that does not answer until the test lets it: every call under `root` waits.
 struct HungDisk
@@ -106,7 +104,7 @@ void TestWork::listingsOfAHungFolderLeaveAnotherDiskListing()
             [&, listed] { *listed = Core::FileItem::list(services, hungTree.root(), false); },
             [&hungAnswers] { ++hungAnswers; }));
     }
-    QTRY_COMPARE_WITH_TIMEOUT(disk.waiting.load(), 2, hangGuardMs);
+    VEL_TRY_COMPARE(disk.waiting.load(), 2);
 
     auto healthy = std::make_shared<QList<Core::FileItem>>();
     bool healthyAnswered = false;
@@ -114,14 +112,14 @@ void TestWork::listingsOfAHungFolderLeaveAnotherDiskListing()
         Core::WorkShare::disk(healthyTree.root()), &asker,
         [&, healthy] { *healthy = Core::FileItem::list(services, healthyTree.root(), false); },
         [&healthyAnswered] { healthyAnswered = true; }));
-    QTRY_VERIFY_WITH_TIMEOUT(healthyAnswered, hangGuardMs);
+    VEL_TRY_VERIFY(healthyAnswered);
     QCOMPARE(healthy->size(), 2);
     QCOMPARE(hungAnswers, 0);
     QCOMPARE(disk.waiting.load(), 2); // the queued listings took no thread of their own
 
     disk.release();
-    QTRY_COMPARE_WITH_TIMEOUT(hungAnswers, hungListings, hangGuardMs);
-    QTRY_VERIFY_WITH_TIMEOUT(!work.busy(), hangGuardMs);
+    VEL_TRY_COMPARE(hungAnswers, hungListings);
+    VEL_TRY_VERIFY(!work.busy());
 }
 
 // Past its bound a device's queue refuses more work at once, and says so; other devices
@@ -136,7 +134,7 @@ void TestWork::pastItsBoundADevicesQueueRefuses()
     const auto stuck = [&disk] { disk.hold(u"/hung/x"_s); };
     for (int i = 0; i < 3; ++i)
         QVERIFY(work.run(Core::WorkShare::disk(u"/hung/x"_s), &asker, stuck, [&] { ++answers; }));
-    QTRY_COMPARE_WITH_TIMEOUT(disk.waiting.load(), 1, hangGuardMs);
+    VEL_TRY_COMPARE(disk.waiting.load(), 1);
     QVERIFY(!work.run(Core::WorkShare::disk(u"/hung/y"_s), &asker, stuck, [&] { ++answers; }));
     QVERIFY(!work.run(Core::WorkShare::disk(u"/hung/y"_s), stuck));
 
@@ -147,10 +145,10 @@ void TestWork::pastItsBoundADevicesQueueRefuses()
         Core::WorkShare::cpu(), &asker, [] {}, [&] { ++others; }));
     QVERIFY(work.run(
         Core::WorkShare::processes(), &asker, [] {}, [&] { ++others; }));
-    QTRY_COMPARE_WITH_TIMEOUT(others, 3, hangGuardMs);
+    VEL_TRY_COMPARE(others, 3);
 
     disk.release();
-    QTRY_COMPARE_WITH_TIMEOUT(answers, 3, hangGuardMs);
+    VEL_TRY_COMPARE(answers, 3);
     QCOMPARE(disk.waiting.load(), 3);
 }
 
@@ -176,10 +174,10 @@ void TestWork::anAnswerReachesOnlyAnAskerThatLives()
     QVERIFY(work.run(
         Core::WorkShare::disk(u"/hung/b"_s), &living, [] {},
         [&livingAnswered] { livingAnswered = true; }));
-    QTRY_COMPARE_WITH_TIMEOUT(disk.waiting.load(), 1, hangGuardMs);
+    VEL_TRY_COMPARE(disk.waiting.load(), 1);
     delete gone;
     disk.release();
-    QTRY_VERIFY_WITH_TIMEOUT(livingAnswered, hangGuardMs);
+    VEL_TRY_VERIFY(livingAnswered);
     QVERIFY(goneRan);
     QVERIFY(!goneAnswered);
 }
@@ -197,18 +195,18 @@ void TestWork::nothingWaitsForAStuckCall()
                 disk->hold(u"/hung/a"_s);
                 ++*ran;
             }));
-        QTRY_COMPARE_WITH_TIMEOUT(disk->waiting.load(), 1, hangGuardMs);
+        VEL_TRY_COMPARE(disk->waiting.load(), 1);
         QVERIFY(work.busy());
     }
     disk->release();
-    QTRY_COMPARE_WITH_TIMEOUT(ran->load(), 1, hangGuardMs);
+    VEL_TRY_COMPARE(ran->load(), 1);
     // Had the queued work not been dropped, the one thread would have taken it next.
     Core::Work after(Core::WorkLimits{.threadsPerDevice = 1}, devicesOf(disk->root));
     bool answered = false;
     QObject asker;
     QVERIFY(after.run(
         Core::WorkShare::disk(u"/hung/a"_s), &asker, [] {}, [&answered] { answered = true; }));
-    QTRY_VERIFY_WITH_TIMEOUT(answered, hangGuardMs);
+    VEL_TRY_VERIFY(answered);
     QCOMPARE(ran->load(), 1);
 }
 

@@ -6,6 +6,7 @@
 
 #include "platform/fake_file_system.h"
 
+#include "testsupport/hang_guard.h"
 #include "testsupport/temp_tree.h"
 #include "testsupport/test_main.h"
 
@@ -166,7 +167,7 @@ void TestLocationChecks::aHungMountLeavesRequestsForOtherDisks()
     std::optional<App::ShowPlan> healthy;
     checks.plan({Platform::ShowRequest::Kind::ShowItems, {uri(file)}},
                 [&healthy](const App::ShowPlan &plan) { healthy = plan; });
-    QTRY_VERIFY_WITH_TIMEOUT(healthy, 5 * 60 * 1000);
+    VEL_TRY_VERIFY(healthy);
     QCOMPARE(healthy->tabs, (QList<App::ShowTab>{{tree.path(u"docs"_s), {file}}}));
     QCOMPARE(hung.returned.load(), 0);
 }
@@ -185,13 +186,13 @@ void TestLocationChecks::aHungLocationLeavesTheOthersOfItsRequest()
     checks.plan(
         {Platform::ShowRequest::Kind::ShowItems, {u"file:///mnt/hung/f"_s, uri(file), uri(gone)}},
         [&plan](const App::ShowPlan &made) { plan = made; });
-    QTRY_VERIFY_WITH_TIMEOUT(hung.othersAnswered.load() >= 2, 5 * 60 * 1000);
+    VEL_TRY_VERIFY(hung.othersAnswered.load() >= 2);
     QCOMPARE(hung.returned.load(), 0);
     QVERIFY(!plan);
     // The hung one answers at last that it is gone.
     fileSystem.failCall(Platform::FileSystemCall::Status, u"/mnt/hung/f"_s, ENOENT);
     hung.release.release();
-    QTRY_VERIFY_WITH_TIMEOUT(plan, 5 * 60 * 1000);
+    VEL_TRY_VERIFY(plan);
     QCOMPARE(plan->tabs, (QList<App::ShowTab>{{tree.path(u"docs"_s), {file}}}));
     QCOMPARE(plan->missing, (QStringList{u"/mnt/hung/f"_s, gone}));
     QVERIFY(plan->notReachable.isEmpty());

@@ -8,6 +8,7 @@
 #include "platform/fake_file_system.h"
 #include "platform/fake_folder_events.h"
 #include "sidebar/outline_menus.h"
+#include "testsupport/hang_guard.h"
 #include "testsupport/test_main.h"
 #include "testsupport/window_fixture.h"
 #include "window/ui/main_window.h"
@@ -145,18 +146,17 @@ void TestUiMovedFolders::aFolderMadeAgainLaterIsShownAgain()
     QCOMPARE(shownContent(window.get()), QStringLiteral("browser"));
     QVERIFY(QDir(top).removeRecursively());
     f.post(Core::Names::tessalineFilesChanged);
-    QTRY_COMPARE_WITH_TIMEOUT(shownContent(window.get()), QStringLiteral("missingFolderPage"),
-                              300'000);
+    VEL_TRY_COMPARE(shownContent(window.get()), QStringLiteral("missingFolderPage"));
     const QString root = Core::UrlPath::standardized(f.tree.root());
-    QTRY_VERIFY_WITH_TIMEOUT(events.watchOf(root) >= 0, 300'000);
+    VEL_TRY_VERIFY(events.watchOf(root) >= 0);
 
     QVERIFY(QDir().mkdir(top));
     events.send(root, {Platform::FolderChange::Kind::Entries});
-    QTRY_VERIFY_WITH_TIMEOUT(events.watchOf(Core::UrlPath::standardized(top)) >= 0, 300'000);
+    VEL_TRY_VERIFY(events.watchOf(Core::UrlPath::standardized(top)) >= 0);
     QCOMPARE(shownContent(window.get()), QStringLiteral("missingFolderPage"));
     QVERIFY(QDir().mkdir(shown));
     events.send(Core::UrlPath::standardized(top), {Platform::FolderChange::Kind::Entries});
-    QTRY_COMPARE_WITH_TIMEOUT(shownContent(window.get()), QStringLiteral("browser"), 300'000);
+    VEL_TRY_COMPARE(shownContent(window.get()), QStringLiteral("browser"));
 }
 
 // A folder on a network mount that stopped answering holds whatever thread asks about

@@ -1,5 +1,6 @@
 #include "relay_server.h"
 
+#include "testsupport/hang_guard.h"
 #include "testsupport/test_main.h"
 
 #include <QJsonDocument>
@@ -15,9 +16,6 @@
 using namespace Remote::Relay;
 
 namespace {
-
-// A deadline against hangs only: every wait below ends with the event it waits for.
-constexpr int hangGuardMs = 5 * 60 * 1000;
 
 // A peer that speaks WebSocket by hand, so that it can leave a message unfinished or stop
 // reading.
@@ -369,8 +367,8 @@ void TestRelayLimits::aSlowReaderSlowsItsSendersAndLosesNothing()
         clients.push_back(std::make_unique<QWebSocket>());
         clients.back()->open(relayUrl(relay, QStringLiteral("/v1/room/slow/join")));
     }
-    QTRY_COMPARE(relay.server.connectionCount(), clientCount + 1);
-    QTRY_COMPARE(host.frames().size(), clientCount); // each client's arrival
+    VEL_TRY_COMPARE(relay.server.connectionCount(), clientCount + 1);
+    VEL_TRY_COMPARE(host.frames().size(), clientCount); // each client's arrival
     host.stopReading();
     for (int m = 0; m < messages; ++m)
         for (const auto &client : clients) {
@@ -378,14 +376,14 @@ void TestRelayLimits::aSlowReaderSlowsItsSendersAndLosesNothing()
             text.append(QString(messageBytes - text.size(), QLatin1Char('a')));
             client->sendTextMessage(text);
         }
-    QTRY_VERIFY_WITH_TIMEOUT(relay.server.heldBackCount() == clientCount, hangGuardMs);
+    VEL_TRY_VERIFY(relay.server.heldBackCount() == clientCount);
     QVERIFY(!host.isClosed());
     // A queue past its limit by what one read brings at most, not a backlog without end.
     QVERIFY2(relay.server.bufferedBytes() < 8 * 1024 * 1024,
              QByteArray::number(relay.server.bufferedBytes()));
     host.startReading();
     const qsizetype expected = clientCount + clientCount * messages;
-    QTRY_COMPARE_WITH_TIMEOUT(host.frames().size(), expected, hangGuardMs);
+    VEL_TRY_COMPARE(host.frames().size(), expected);
     QHash<qint64, int> next;
     for (const auto &[opcode, payload] : host.frames().mid(clientCount)) {
         QCOMPARE(opcode, 1);
@@ -415,22 +413,22 @@ void TestRelayLimits::aPeerThatTakesNothingForItsLimitIsDropped()
     QObject::connect(&host, &QWebSocket::textMessageReceived,
                      [&](const QString &text) { heard.append(text); });
     host.open(relayUrl(relay, QStringLiteral("/v1/room/stuck/host?key=k")));
-    QTRY_COMPARE(relay.server.connectionCount(), 1);
+    VEL_TRY_COMPARE(relay.server.connectionCount(), 1);
     RawPeer client(relay.server.port(), QStringLiteral("/v1/room/stuck/join"));
     QVERIFY(client.waitUpgraded());
-    QTRY_COMPARE(heard.size(), 1);
+    VEL_TRY_COMPARE(heard.size(), 1);
     client.stopReading();
     const QString frame =
         QStringLiteral(R"({"c":1,"d":"%1"})").arg(QString(1024 * 1024, QLatin1Char('a')));
     for (int m = 0; m < 24; ++m)
         host.sendTextMessage(frame);
-    QTRY_VERIFY_WITH_TIMEOUT(relay.server.heldBackCount() == 1, hangGuardMs);
+    VEL_TRY_VERIFY(relay.server.heldBackCount() == 1);
     relay.now += config.readTimeout.count();
-    QTRY_COMPARE_WITH_TIMEOUT(heard.size(), 2, hangGuardMs);
+    VEL_TRY_COMPARE(heard.size(), 2);
     QCOMPARE(heard.last(), QStringLiteral(R"({"c":1,"ev":"close"})"));
     // Reading again, the client finds its connection at an end.
     client.startReading();
-    QTRY_VERIFY_WITH_TIMEOUT(client.isClosed(), hangGuardMs);
+    VEL_TRY_VERIFY(client.isClosed());
     QCOMPARE(relay.server.heldBackCount(), 0);
     QCOMPARE(host.state(), QAbstractSocket::ConnectedState);
 }
