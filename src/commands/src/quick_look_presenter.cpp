@@ -2,6 +2,7 @@
 
 #include "core/markdown_to_html.h"
 #include "platform/file_system.h"
+#include "platform/native_file.h"
 #include "platform/path_codec.h"
 #include "platform/private_file.h"
 
@@ -166,15 +167,16 @@ std::optional<QString> MarkdownPreviewItem::writeHTML(const QByteArray &page, co
     return target;
 }
 
-void MarkdownPreviewItem::cleanup(Platform::FileSystem &fileSystem,
-                                  const MarkdownPreviewFolder &folder, const QSet<QString> &pages)
+void MarkdownPreviewItem::cleanup(const MarkdownPreviewFolder &folder, const QSet<QString> &pages)
 {
+    // The system's own calls: the presenter may outlive the file system it was given (a
+    // preview released after its window's services at quit), and these pages are ours.
     for (const QString &page : pages) {
         if (QFileInfo(page).path() == folder.path())
-            (void)fileSystem.removeFile(page);
+            (void)Platform::removeFile(Platform::PathCodec::encode(page).constData());
     }
     // Only an empty folder goes: pages of another run of the program stay.
-    (void)fileSystem.removeEmptyFolder(folder.path());
+    (void)Platform::removeEmptyFolder(Platform::PathCodec::encode(folder.path()).constData());
 }
 
 QuickLookPresenter::QuickLookPresenter(Services services, QObject *parent)
@@ -185,9 +187,7 @@ QuickLookPresenter::QuickLookPresenter(Services services, QObject *parent)
 QuickLookPresenter::~QuickLookPresenter()
 {
     endPreviews();
-    // Pages are written only with a file system.
-    if (m_services.fileSystem)
-        MarkdownPreviewItem::cleanup(*m_services.fileSystem, m_services.folder, m_written);
+    MarkdownPreviewItem::cleanup(m_services.folder, m_written);
 }
 
 void QuickLookPresenter::show(const QString &path, const QObject *requester)
@@ -276,8 +276,7 @@ void QuickLookPresenter::close()
     m_markdownItem.reset();
     m_requester.clear();
     endPreviews();
-    if (m_services.fileSystem)
-        MarkdownPreviewItem::cleanup(*m_services.fileSystem, m_services.folder, m_written);
+    MarkdownPreviewItem::cleanup(m_services.folder, m_written);
     m_written.clear();
 }
 

@@ -95,8 +95,7 @@ public:
                                             const PagePlacer &place = {});
     // Deletes the given pages (those this run wrote), then the folder when that left it
     // empty. Failures are ignored.
-    static void cleanup(Platform::FileSystem &fileSystem, const MarkdownPreviewFolder &folder,
-                        const QSet<QString> &pages);
+    static void cleanup(const MarkdownPreviewFolder &folder, const QSet<QString> &pages);
 
     QString previewItemURL() const { return m_url; }
     QString previewItemTitle() const { return m_title; }
