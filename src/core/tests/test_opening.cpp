@@ -5,6 +5,7 @@
 #include "platform/workspace.h"
 
 #include "platform/fake_workspace.h"
+#include "testsupport/background_work.h"
 #include "testsupport/temp_tree.h"
 
 #include "testsupport/test_main.h"
@@ -247,7 +248,7 @@ void TestOpening::symbolsAreSharedAcrossThreads()
         asker.join();
     for (int t = 0; t < threads; ++t)
         QCOMPARE(got[t], expected);
-    Core::backgroundPool().waitForDone();
+    TestSupport::waitForBackgroundWork();
 }
 
 VEL_TEST_MAIN(TestOpening)

@@ -18,6 +18,7 @@
 #include "platform/fake_extended_attributes.h"
 #include "platform/fake_trash.h"
 #include "platform/file_system.h"
+#include "testsupport/background_work.h"
 #include "testsupport/file_drag.h"
 #include "testsupport/temp_settings.h"
 #include "testsupport/test_main.h"
@@ -64,7 +65,7 @@ struct GridFixture
     {
         // A listing still running reads the file system that goes away with the fixture.
         browser.reset();
-        Core::backgroundPool().waitForDone();
+        TestSupport::waitForBackgroundWork();
     }
 
     void open(qsizetype items = 3)

@@ -13,6 +13,7 @@
 #include "platform/services.h"
 #include "sidebar/directory_store.h"
 #include "terminal/shell_session.h"
+#include "testsupport/background_work.h"
 #include "testsupport/fake_clock.h"
 #include "testsupport/hang_guard.h"
 #include "testsupport/temp_tree.h"
@@ -121,8 +122,7 @@ struct WindowFixture : AppServicesFixture
     {
         app.reset();
         // Listings still running in the background read the fake services.
-        Core::backgroundPool().waitForDone();
-        QThreadPool::globalInstance()->waitForDone();
+        TestSupport::waitForBackgroundWork();
     }
 
     // The settings file and the registered folders; a "restart" makes them afresh from
