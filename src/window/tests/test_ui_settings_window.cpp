@@ -267,7 +267,7 @@ void TestUiSettingsWindow::languagesAreRelabelledOnceTheTablesAreRead()
     const int index = language->findData(QStringLiteral("de"));
     QVERIFY(index > 0);
     VEL_TRY_COMPARE(language->itemText(index),
-                 Core::displayName(Core::AppLanguage::De) + QStringLiteral(" (0%)"));
+                    Core::displayName(Core::AppLanguage::De) + QStringLiteral(" (0%)"));
 }
 
 // A name in a script that no installed font covers (Thai, Hindi on a desktop without
