@@ -139,6 +139,7 @@ private Q_SLOTS:
     void narrowCharactersStayInTheirCells();
     void glyphsAreShapedOnceInTheFontThatHasThem();
     void characterNoFontHasSettlesOnTheCellFont();
+    void combiningMarksDrawOverTheirCharacter();
     void overlineRunsAlongTheTopOfItsCells();
     void scanLinesRunFromTopToBottom();
     void boxLinesMeetFromCellToCell();
@@ -224,6 +225,30 @@ void TestUiRowPainter::characterNoFontHasSettlesOnTheCellFont()
     QVERIFY(!glyph->provisional);
     QCOMPARE(glyph->font.familyName(), QRawFont::fromFont(metrics.italic).familyName());
     QVERIFY(!metrics.glyphs->isLooking());
+}
+
+// A combining mark shows over the character it follows, inside that character's cell.
+void TestUiRowPainter::combiningMarksDrawOverTheirCharacter()
+{
+    const CellMetrics metrics = wholePixelMetrics();
+    const auto paint = [&](std::initializer_list<char32_t> codes) {
+        ScreenLine line(3);
+        line.put(1, codes.begin(), int(codes.size()), 1, CellAttributes{});
+        QImage image(3 * cellWidth, cellHeight, QImage::Format_RGB32);
+        paintWithFallbackFonts(metrics, [&] {
+            QPainter painter(&image);
+            paintRow(painter, line, 3, 0, metrics, TerminalColors::defaults(), false, {});
+        });
+        return image;
+    };
+    const QImage plain = paint({U'e'});
+    const QImage accented = paint({U'e', U'\u0301'});
+    QVERIFY(accented != plain);
+    // The neighbouring cells stay blank.
+    const QImage blank = paint({U' '});
+    QCOMPARE(accented.copy(0, 0, cellWidth, cellHeight), blank.copy(0, 0, cellWidth, cellHeight));
+    QCOMPARE(accented.copy(2 * cellWidth, 0, cellWidth, cellHeight),
+             blank.copy(2 * cellWidth, 0, cellWidth, cellHeight));
 }
 
 void TestUiRowPainter::overlineRunsAlongTheTopOfItsCells()

@@ -30,17 +30,10 @@ QString textOf(char32_t code)
 // it afterwards.
 struct FallbackAnswers
 {
-    struct Answer
-    {
-        int style = 0;
-        char32_t code = 0;
-        // Empty when no font has the character.
-        QString family;
-    };
     QMutex mutex;
     QObject *context = nullptr;
     std::function<void()> deliver;
-    std::vector<Answer> answers;
+    std::vector<FallbackAnswer> answers;
 };
 
 // The thread that finds fallback fonts for every cache of the process: it lays the
@@ -85,6 +78,30 @@ public:
             current = finder;
         }
         return finder;
+    }
+
+    // Keeps the finder from starting another search until release(), so that the
+    // caller can load fonts without waiting on the toolkit's font lock, which a search
+    // holds while it loads each font it tries. True when held now; otherwise the finder
+    // holds itself as soon as its search ends and delivers to `answers`.
+    bool hold(const std::weak_ptr<FallbackAnswers> &answers)
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_held && m_searching) {
+            m_waiting.push_back(answers);
+            return false;
+        }
+        m_held = true;
+        return true;
+    }
+
+    void release()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_held = false;
+        }
+        m_wake.notify_one();
     }
 
     void ask(Request request)
@@ -152,6 +169,9 @@ private:
     std::condition_variable m_wake;
     std::deque<Request> m_requests;
     bool m_stopping = false;
+    bool m_searching = false;
+    bool m_held = false;
+    std::vector<std::weak_ptr<FallbackAnswers>> m_waiting;
     std::unique_ptr<QThread> m_thread;
 };
 
@@ -167,8 +187,13 @@ GlyphCache::GlyphCache()
 
 GlyphCache::~GlyphCache()
 {
-    QMutexLocker lock(&m_answers->mutex);
-    m_answers->context = nullptr;
+    {
+        QMutexLocker lock(&m_answers->mutex);
+        m_answers->context = nullptr;
+    }
+    // The finder may be holding for fonts this cache will never load.
+    if (!m_unmade.empty())
+        m_finder->release();
 }
 
 const GlyphCache::Face &GlyphCache::primaryFace(const QFont &font, int style)
@@ -204,7 +229,6 @@ GlyphCache::Glyph GlyphCache::glyphIn(const Face &face, char32_t code) const
     const QList<quint32> indexes = face.raw.glyphIndexesForString(textOf(code));
     Glyph glyph;
     glyph.font = face.raw;
-    glyph.layoutFont = face.font;
     glyph.index = indexes.value(0);
     if (!indexes.isEmpty())
         glyph.advance = face.raw.advancesForGlyphIndexes(indexes).value(0).x();
@@ -245,27 +269,53 @@ const GlyphCache::Glyph *GlyphCache::find(const QFont &font, int style, char32_t
 
 void GlyphCache::takeAnswers()
 {
-    std::vector<FallbackAnswers::Answer> answers;
+    std::vector<FallbackAnswer> answers;
     {
         QMutexLocker lock(&m_answers->mutex);
         answers.swap(m_answers->answers);
     }
-    for (const FallbackAnswers::Answer &answer : answers) {
-        const quint64 key = keyOf(answer.style, answer.code);
-        m_asked.remove(key);
-        const int script = QChar::script(answer.code);
-        if (script > QChar::Script_Common)
-            m_scripts[answer.style].insert(script, ScriptLookup::Answered);
-        const std::optional<Face> &primary = m_primary[answer.style];
-        if (!primary)
-            continue;
-        if (answer.family.isEmpty()) {
-            // No font has it: the cell's font draws it (its missing-glyph box), as the
-            // toolkit would.
-            m_glyphs.insert(key, glyphIn(*primary, answer.code));
+    for (FallbackAnswer &answer : answers) {
+        if (!answer.family.isEmpty()) {
+            m_unmade.push_back(std::move(answer));
             continue;
         }
-        if (knownFallback(answer.style, answer.code))
+        // No font has it: the cell's font draws it (its missing-glyph box), as the
+        // toolkit would.
+        answered(answer.style, answer.code);
+        if (const std::optional<Face> &primary = m_primary[answer.style])
+            m_glyphs.insert(keyOf(answer.style, answer.code), glyphIn(*primary, answer.code));
+    }
+    // The fonts found are loaded here only while the finder searches for nothing:
+    // otherwise loading one would wait until the search in hand lets go of the toolkit's
+    // font lock, and the finder delivers again when it does.
+    // Loading a font takes the toolkit some milliseconds: one at a time, with the
+    // events between them handled.
+    if (!m_unmade.empty() && m_finder->hold(m_answers)) {
+        makeFallbackFace();
+        m_finder->release();
+        if (!m_unmade.empty())
+            QMetaObject::invokeMethod(m_context.get(), m_answers->deliver, Qt::QueuedConnection);
+    }
+    if (m_found)
+        m_found();
+}
+
+void GlyphCache::answered(int style, char32_t code)
+{
+    m_asked.remove(keyOf(style, code));
+    const int script = QChar::script(code);
+    if (script > QChar::Script_Common)
+        m_scripts[style].insert(script, ScriptLookup::Answered);
+}
+
+bool GlyphCache::makeFallbackFace()
+{
+    while (!m_unmade.empty()) {
+        const FallbackAnswer answer = std::move(m_unmade.front());
+        m_unmade.erase(m_unmade.begin());
+        answered(answer.style, answer.code);
+        const std::optional<Face> &primary = m_primary[answer.style];
+        if (!primary || knownFallback(answer.style, answer.code))
             continue;
         QFont font = primary->font;
         font.setFamilies({answer.family});
@@ -273,10 +323,10 @@ void GlyphCache::takeAnswers()
         if (raw.isValid() && raw.supportsCharacter(answer.code))
             m_fallbacks[answer.style].push_back({font, raw, int(QChar::script(answer.code)), {}});
         else
-            m_glyphs.insert(key, glyphIn(*primary, answer.code));
+            m_glyphs.insert(keyOf(answer.style, answer.code), glyphIn(*primary, answer.code));
+        return true;
     }
-    if (m_found)
-        m_found();
+    return false;
 }
 
 } // namespace Terminal::Ui

@@ -17,6 +17,15 @@ namespace Terminal::Ui {
 class FallbackFinder;
 struct FallbackAnswers;
 
+// The font found for a character on the finder's thread: its family, or none when no
+// font has it.
+struct FallbackAnswer
+{
+    int style = 0;
+    char32_t code = 0;
+    QString family;
+};
+
 // Characters shaped once: each character's glyph in the font that draws it (the cell's
 // font or a fallback font), kept for every later paint, so that painting a frame lays
 // out no text. Belongs to the fonts of one CellMetrics, on the thread that paints.
@@ -34,9 +43,6 @@ public:
         QRawFont font;
         quint32 index = 0;
         qreal advance = 0;
-        // The same font for laying out a character with combining marks: it never falls
-        // back to other fonts, so laying out looks for nothing.
-        QFont layoutFont;
         // Drawn with the cell's font while the font that has it is being looked for.
         bool provisional = false;
     };
@@ -75,6 +81,9 @@ private:
     const Face *knownFallback(int style, char32_t code) const;
     Glyph glyphIn(const Face &face, char32_t code) const;
     void takeAnswers();
+    void answered(int style, char32_t code);
+    // Loads the font of the first unmade answer that needs one; false when none did.
+    bool makeFallbackFace();
 
     // A character set of this many is more than any screen shows; past it the cache
     // starts again rather than grow without bound.
@@ -84,6 +93,8 @@ private:
     std::optional<Face> m_primary[styles];
     std::vector<Face> m_fallbacks[styles];
     QSet<quint64> m_asked;
+    // Answers naming a font not loaded yet.
+    std::vector<FallbackAnswer> m_unmade;
     QHash<int, ScriptLookup> m_scripts[styles];
     Glyph m_provisional;
     std::function<void()> m_found;

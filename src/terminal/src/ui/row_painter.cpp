@@ -59,20 +59,6 @@ void drawDecorations(QPainter &painter, const Run &run, qreal top, const CellMet
         line(top);
 }
 
-// A character that is not one glyph (combining marks, say) is laid out as text in its
-// own cells, in the font of its first character, which never falls back to other fonts.
-void drawAlone(QPainter &painter, const ScreenLine &line, const RunCharacter &character, qreal top,
-               const GlyphCache::Glyph &base, const CellMetrics &metrics)
-{
-    const QString text = line.characterText(character.column);
-    painter.setFont(base.layoutFont);
-    const qreal advance = QFontMetricsF(base.layoutFont).horizontalAdvance(text);
-    painter.drawText(
-        QPointF(character.column * metrics.cellWidth + centring(character, advance, metrics),
-                top + metrics.ascent),
-        text);
-}
-
 // The run's characters as glyphs shaped once and kept, each placed in its cells, in one
 // glyph run per font: painting lays out no text.
 void drawRun(QPainter &painter, const ScreenLine &line, const Run &run,
@@ -112,23 +98,26 @@ void drawRun(QPainter &painter, const ScreenLine &line, const Run &run,
             if (!character.hasMarks &&
                 drawShape(painter, character.code, cells, run.colors.foreground))
                 continue;
-            const GlyphCache::Glyph *glyph = metrics.glyphs->find(font, style, character.code);
-            if (character.hasMarks) {
-                // Until the font of its first character is known it shows as that
-                // character alone.
-                if (!glyph->provisional) {
-                    drawAlone(painter, line, character, top, *glyph, metrics);
-                    continue;
+            const auto place = [&](const GlyphCache::Glyph &glyph, qreal x) {
+                if (!(glyph.font == runFont)) {
+                    drawGathered();
+                    runFont = glyph.font;
                 }
-            }
-            if (!(glyph->font == runFont)) {
-                drawGathered();
-                runFont = glyph->font;
-            }
-            indexes.append(glyph->index);
-            positions.append(QPointF(character.column * metrics.cellWidth +
-                                         centring(character, glyph->advance, metrics),
-                                     0));
+                indexes.append(glyph.index);
+                positions.append(QPointF(x, 0));
+            };
+            const GlyphCache::Glyph *glyph = metrics.glyphs->find(font, style, character.code);
+            const qreal x =
+                character.column * metrics.cellWidth + centring(character, glyph->advance, metrics);
+            // Combining marks follow their character as the font draws them after it;
+            // nothing is laid out, which would look through the fallback fonts here.
+            const qreal marksAt = x + glyph->advance;
+            place(*glyph, x);
+            if (!character.hasMarks)
+                continue;
+            const QList<uint> codes = line.characterText(character.column).toUcs4();
+            for (qsizetype mark = 1; mark < codes.size(); ++mark)
+                place(*metrics.glyphs->find(font, style, char32_t(codes.at(mark))), marksAt);
         }
         drawGathered();
     }
