@@ -27,48 +27,87 @@ VtExecutor::VtExecutor(Screen &screen, VtExecutorHost &host) : m_screen(screen),
     resetTabStops();
 }
 
-// Plain ASCII in the usual state goes on the row in runs; anything else one by one.
+// Whether characters go on the row as they come, so that runs of them can be put at once.
+bool VtExecutor::putsPlainRuns() const
+{
+    return m_sets.designations[m_sets.shiftedIn] == 'B' && m_sets.singleShift < 0 &&
+           !m_modes.insertMode && !m_continuesLine;
+}
+
 void VtExecutor::printAscii(const char *text, qsizetype count)
 {
-    const bool plain = m_sets.designations[m_sets.shiftedIn] == 'B' && m_sets.singleShift < 0 &&
-                       !m_modes.insertMode && !m_continuesLine;
-    if (!plain) {
+    if (!putsPlainRuns()) {
         for (qsizetype at = 0; at < count; ++at)
             put(static_cast<unsigned char>(text[at]));
         return;
     }
     std::array<ScreenLine::RunCharacter, 128> run;
     while (count > 0) {
-        if (m_pendingWrap)
-            wrapToNextLine();
-        const int start = column();
-        const int end = rightEnd();
-        const int room = std::max(end - start, 1);
-        const int taken =
-            static_cast<int>(std::min<qsizetype>({count, room, qsizetype(run.size())}));
+        const int taken = static_cast<int>(std::min<qsizetype>(count, qsizetype(run.size())));
         for (int at = 0; at < taken; ++at)
             run[at] = {static_cast<unsigned char>(text[at]), 1};
-        if (start + taken <= m_screen.columns())
-            m_screen.changedLine(row()).putRun(start, run.data(), taken, m_pen);
-        m_last = {row(), start + taken - 1, 1, std::u32string(1, char32_t(text[taken - 1]))};
-        m_lastValid = true;
-        m_repeat = m_last;
+        putRun(run.data(), taken);
         text += taken;
         count -= taken;
-        if (start + taken >= end) {
-            m_screen.setCursor(row(), end - 1);
-            m_pendingWrap = m_modes.autoWrap;
-        } else {
-            m_screen.setCursor(row(), start + taken);
-        }
     }
-    m_changed = true;
 }
 
 void VtExecutor::print(const char32_t *codes, qsizetype count)
 {
-    for (qsizetype at = 0; at < count; ++at)
-        put(codes[at]);
+    std::array<ScreenLine::RunCharacter, 128> run;
+    int gathered = 0;
+    for (qsizetype at = 0; at < count; ++at) {
+        const char32_t code = codes[at];
+        const int width = characterWidth(code);
+        if (width > 0 && code >= 0x7f && putsPlainRuns()) {
+            run[gathered++] = {code, width};
+            if (gathered < int(run.size()))
+                continue;
+        }
+        putRun(run.data(), gathered);
+        gathered = 0;
+        if (width == 0 || code < 0x7f || !putsPlainRuns())
+            put(code);
+    }
+    putRun(run.data(), gathered);
+    m_changed = true;
+}
+
+// Puts characters of one or two cells side by side, a row's worth at a time, as putGlyph
+// would one after the other.
+void VtExecutor::putRun(const ScreenLine::RunCharacter *characters, int count)
+{
+    while (count > 0) {
+        if (m_pendingWrap && m_modes.autoWrap)
+            wrapToNextLine();
+        const int start = column();
+        const int end = rightEnd();
+        int reach = start;
+        int taken = 0;
+        while (taken < count && reach + characters[taken].width <= end)
+            reach += characters[taken++].width;
+        if (taken == 0) {
+            // A wide character that does not fit, or no room at all.
+            putGlyph(&characters->code, 1, characters->width);
+            ++characters;
+            --count;
+            continue;
+        }
+        m_screen.changedLine(row()).putRun(start, characters, taken, m_pen);
+        const ScreenLine::RunCharacter &last = characters[taken - 1];
+        m_last = {row(), reach - last.width, last.width, std::u32string(1, last.code)};
+        m_lastValid = true;
+        m_repeat = m_last;
+        characters += taken;
+        count -= taken;
+        if (reach >= end) {
+            m_screen.setCursor(row(), end - 1);
+            m_pendingWrap = m_modes.autoWrap;
+        } else {
+            m_screen.setCursor(row(), reach);
+            m_pendingWrap = false;
+        }
+    }
     m_changed = true;
 }
 

@@ -118,6 +118,8 @@ private:
     };
 
     // Printing.
+    bool putsPlainRuns() const;
+    void putRun(const ScreenLine::RunCharacter *characters, int count);
     void put(char32_t code);
     void putGlyph(const char32_t *codes, int count, int width);
     void joinMark(char32_t mark);

@@ -330,11 +330,43 @@ void VtParser::printRun(const unsigned char *&at, const unsigned char *end, VtHa
         }
         if (m_needed == 0 && (byte < 0x20 || byte == 0x7f))
             break;
+        if (m_needed == 0 && byte >= 0xc2 && byte < 0xf0 && decodeWhole(at, end, handler))
+            continue;
         decode(at, end, handler);
         if (m_state != State::Ground)
             break;
     }
     flushDecoded(handler);
+}
+
+// Decodes a well-formed character of two or three bytes that lies whole in the write and
+// is no control, the bulk of text outside ASCII; false for anything else.
+bool VtParser::decodeWhole(const unsigned char *&at, const unsigned char *end, VtHandler &handler)
+{
+    const unsigned char byte = *at;
+    char32_t code = 0;
+    qsizetype length = 0;
+    if (byte < 0xe0) {
+        if (end - at < 2 || (at[1] & 0xc0) != 0x80)
+            return false;
+        code = (char32_t(byte & 0x1f) << 6) | char32_t(at[1] & 0x3f);
+        length = 2;
+        if (code < 0xa0)
+            return false;
+    } else {
+        if (end - at < 3 || (at[1] & 0xc0) != 0x80 || (at[2] & 0xc0) != 0x80)
+            return false;
+        code =
+            (char32_t(byte & 0x0f) << 12) | (char32_t(at[1] & 0x3f) << 6) | char32_t(at[2] & 0x3f);
+        length = 3;
+        if (code < 0x800 || (code >= 0xd800 && code <= 0xdfff))
+            return false;
+    }
+    at += length;
+    m_decoded[m_decodedCount++] = code;
+    if (m_decodedCount == int(m_decoded.size()))
+        flushDecoded(handler);
+    return true;
 }
 
 // Decodes one byte of UTF-8 (or, at a byte that ends a character too soon, none).

@@ -119,6 +119,7 @@ public:
 
 private:
     void printRun(const unsigned char *&at, const unsigned char *end, VtHandler &handler);
+    bool decodeWhole(const unsigned char *&at, const unsigned char *end, VtHandler &handler);
     void decode(const unsigned char *&at, const unsigned char *end, VtHandler &handler);
     void flushDecoded(VtHandler &handler);
     void perform(Action action, unsigned char byte, VtHandler &handler);

@@ -125,8 +125,8 @@ private Q_SLOTS:
     void erasedCellsKeepOnlyTheBackground();
     void charactersSplitAcrossWritesArriveWhole_data();
     void charactersSplitAcrossWritesArriveWhole();
-    void widthsFollowTheCLibrary_data();
-    void widthsFollowTheCLibrary();
+    void widthsFollowTheUnicodeData_data();
+    void widthsFollowTheUnicodeData();
     void wideCharacterCells();
     void linesScrollIntoScrollback();
     void scrollbackIsCapped();
@@ -473,20 +473,20 @@ void TestEmulator::charactersSplitAcrossWritesArriveWhole()
     }
 }
 
-void TestEmulator::widthsFollowTheCLibrary_data()
+void TestEmulator::widthsFollowTheUnicodeData_data()
 {
     QTest::addColumn<QString>("character");
     QTest::addColumn<int>("width");
-    // Wide for the C library, one cell for the parser library.
+    // Emoji shown as pictures by default, of several Unicode versions, are wide.
     QTest::newRow("person") << QStringLiteral("🧑") << 2;
     QTest::newRow("melting face") << QStringLiteral("🫠") << 2;
     QTest::newRow("flying saucer") << QStringLiteral("🛸") << 2;
-    // The other way round.
+    // A pictograph shown as text by default is not.
     QTest::newRow("modern pentathlon") << QStringLiteral("\U0001F93B") << 1;
     QTest::newRow("grinning face, where both agree") << QStringLiteral("😀") << 2;
 }
 
-void TestEmulator::widthsFollowTheCLibrary()
+void TestEmulator::widthsFollowTheUnicodeData()
 {
     QFETCH(QString, character);
     QFETCH(int, width);
@@ -1255,8 +1255,7 @@ void TestEmulator::intermediatesBeforeAStringOrSequenceEndIt_data()
         << QByteArrayList{"\x1b#", "P$q:\x1b\\"} << QStringLiteral("$q:after");
     QTest::newRow("a control sequence") << QByteArrayList{"\x1b,[1m"} << QStringLiteral("1mafter");
     QTest::newRow("a title") << QByteArrayList{"\x1b ]2;x\x07"} << QStringLiteral("2;xafter");
-    // The library passes over a byte past ASCII inside an escape sequence; the sequence
-    // ends there instead, the byte going nowhere.
+    // A byte past ASCII, or DEL, inside an escape sequence ends it, the byte going nowhere.
     QTest::newRow("a byte past ASCII after the escape")
         << QByteArrayList{"\x1b\xfcP$q:\x1b\\"} << QStringLiteral("P$q:after");
     QTest::newRow("a byte past ASCII after an intermediate")
@@ -1341,9 +1340,9 @@ void TestEmulator::garbageNeverBreaksTheScreen()
         QCOMPARE(emulator.screen().line(row).size(), emulator.columns());
 }
 
-// The scanner holds back and rewrites sequences the parser reads wrongly, and keeps the
-// character sets and styles the parser does not: streams of such sequences give the
-// same cells, cursor and answers in whatever pieces they arrive.
+// Streams of sequences with colon parts, strings, character sets, cursor saves, column
+// mode and overlong parameters give the same cells, cursor and answers in whatever
+// pieces they arrive.
 void TestEmulator::correctedSequencesReadAlikeInAnyPieces()
 {
     const QList<QByteArray> fragments{
