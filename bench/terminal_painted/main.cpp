@@ -4,7 +4,8 @@
 // the same program on its real pseudo-terminal, which writes the grid it has (again after
 // every resize: Velmora lays its pane out after the shell started), waits until
 // the side has started and settled, then writes the same output file (50 MB of mixed,
-// colour-dense or Japanese text, no line repeated) as cat does. The file ends with a
+// colour-dense or Japanese text, random characters of many scripts in changing styles,
+// or random escape sequences; no line repeated) as cat does. The file ends with a
 // marker: the screen erased in a green no output uses. A round ends when that green
 // shows across the middle of the side's terminal on the X server's screen, which this
 // program reads every few milliseconds for every side alike. Velmora's pane is the right
@@ -798,6 +799,121 @@ bool writeFile(const QString &path, const QByteArray &bytes)
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
+// ---------------------------------------------------------------------------------------
+// Outputs of this benchmark alone: text never drawn before, which the font caches of a
+// terminal meet as they fill.
+
+// A number from a line and a place in it, the same on every run.
+quint32 mixBits(quint32 line, quint32 place)
+{
+    quint32 value = (line * 0x9E3779B1u) ^ ((place + 0x7F4A7C15u) * 0x85EBCA6Bu);
+    value ^= value >> 15;
+    value *= 0x2C1B3C6Du;
+    value ^= value >> 12;
+    return value;
+}
+
+QByteArray utf8Of(char32_t code)
+{
+    return QString::fromUcs4(&code, 1).toUtf8();
+}
+
+QByteArray below(quint32 bits, quint32 limit)
+{
+    return QByteArray::number(bits % limit);
+}
+
+// Random characters of many scripts (and emoji, symbols, box drawing), bold and italic
+// changing every few characters: every script and style needs its font found once.
+QByteArray manyScriptsLine(int line)
+{
+    struct Range
+    {
+        char32_t first;
+        quint32 count;
+        int cells;
+    };
+    static constexpr Range ranges[] = {
+        {0x21, 94, 1},     {0xC0, 64, 1},     {0x391, 50, 1},   {0x410, 64, 1},   {0x5D0, 27, 1},
+        {0x627, 30, 1},    {0x905, 50, 1},    {0x985, 40, 1},   {0xA05, 40, 1},   {0xB85, 40, 1},
+        {0xC05, 40, 1},    {0xD05, 40, 1},    {0xE01, 46, 1},   {0x10D0, 40, 1},  {0x1200, 100, 1},
+        {0x13A0, 80, 1},   {0x16A0, 70, 1},   {0x1780, 50, 1},  {0x3041, 80, 2},  {0x30A1, 80, 2},
+        {0x4E00, 2000, 2}, {0xAC00, 2000, 2}, {0x1F600, 80, 2}, {0x2200, 200, 1}, {0x2500, 128, 1}};
+    QByteArray text;
+    int cells = 0;
+    for (quint32 place = 0; cells < 70; ++place) {
+        const quint32 bits = mixBits(quint32(line), place);
+        if (bits % 7 == 0)
+            text += (bits & 0x100) ? ((bits & 0x200) ? "\x1b[1;3m" : "\x1b[1;23m")
+                                   : ((bits & 0x200) ? "\x1b[22;3m" : "\x1b[22;23m");
+        const Range &range = ranges[(bits >> 12) % std::size(ranges)];
+        text += utf8Of(range.first + (bits >> 3) % range.count);
+        cells += range.cells;
+    }
+    return text + "\x1b[0m\r\n";
+}
+
+// Random escape sequences between random characters: colours, attributes, moves, erases,
+// inserts and deletes, scrolls, repeats, titles and the line-drawing character set. No
+// mode that would hide the marker (reverse screen, the alternate screen) is changed.
+QByteArray escapesLine(int line)
+{
+    QByteArray text;
+    for (quint32 place = 0; place < 24; ++place) {
+        const quint32 bits = mixBits(quint32(line), place);
+        const quint32 more = mixBits(quint32(line), place + 1000);
+        switch (bits % 16) {
+        case 0:
+            text += "\x1b[" + below(more, 10) + ';' + below(more >> 8, 8) + 'H';
+            break;
+        case 1:
+            text += "\x1b[" + below(more, 5) + "ABCD"[(more >> 4) % 4];
+            break;
+        case 2:
+            text += "\x1b[" + below(more, 3) + "KJ"[(more >> 4) % 2];
+            break;
+        case 3:
+            text += "\x1b[" + below(more, 4) + "@PXLMST"[(more >> 4) % 7];
+            break;
+        case 4:
+            text += "\x1b[38;5;" + below(more, 256) + ";48;2;" + below(more >> 8, 256) + ';' +
+                    below(more >> 16, 256) + ";40m";
+            break;
+        case 5:
+            text += "\x1b[" + below(more, 10) + ';' + below(more >> 8, 30) + 'm';
+            break;
+        case 6:
+            text += "\x1b[4:" + below(more, 6) + "m\x1b[58;5;" + below(more >> 8, 256) + 'm';
+            break;
+        case 7:
+            text += "x\x1b[" + below(more, 9) + 'b';
+            break;
+        case 8:
+            text += "\x1b]2;title " + QByteArray::number(line) + '\x07';
+            break;
+        case 9:
+            text += "\x1b(0lqqk\x1b(B";
+            break;
+        case 10:
+            text += "\t\b";
+            break;
+        default:
+            text += utf8Of(char32_t(0xA1 + more % 0x2F00)) + char(0x21 + (more >> 16) % 94);
+            break;
+        }
+    }
+    return text + "\x1b[0m\r\n";
+}
+
+// The outputs the other terminal benchmarks use, then those above.
+std::vector<std::pair<QString, Bench::LineGenerator>> paintedOutputs()
+{
+    std::vector<std::pair<QString, Bench::LineGenerator>> outputs = Bench::terminalOutputs();
+    outputs.emplace_back(QStringLiteral("many-scripts"), manyScriptsLine);
+    outputs.emplace_back(QStringLiteral("escapes"), escapesLine);
+    return outputs;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -862,7 +978,7 @@ int main(int argc, char *argv[])
     std::vector<std::pair<QString, QString>> files;
     const qsizetype outputAt = arguments.indexOf(QStringLiteral("--output"));
     const QString onlyOutput = outputAt >= 0 ? arguments.value(outputAt + 1) : QString();
-    for (const auto &[name, generator] : Bench::terminalOutputs()) {
+    for (const auto &[name, generator] : paintedOutputs()) {
         if (!onlyOutput.isEmpty() && name != onlyOutput)
             continue;
         const QString path = folders.base + QLatin1Char('/') + name + QStringLiteral(".out");

@@ -2,11 +2,16 @@
 
 #include "testsupport/test_main.h"
 
+#include <QEventLoop>
 #include <QFontDatabase>
 #include <QImage>
 #include <QPainter>
 #include <QRawFont>
 #include <QSet>
+#include <QTimer>
+
+#include <chrono>
+#include <functional>
 
 using namespace Terminal;
 using namespace Terminal::Ui;
@@ -27,6 +32,33 @@ CellMetrics wholePixelMetrics()
     return metrics;
 }
 
+// Runs events until the cache has heard about every character it looks for in other
+// fonts; false when it has not within the hang guard.
+bool waitForFallbackFonts(GlyphCache &glyphs)
+{
+    QEventLoop loop;
+    glyphs.setFoundHandler([&] {
+        if (!glyphs.isLooking())
+            loop.quit();
+    });
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, &loop, [&] { loop.exit(1); });
+    guard.start(std::chrono::minutes(5));
+    const bool heard = !glyphs.isLooking() || loop.exec() == 0;
+    glyphs.setFoundHandler({});
+    return heard;
+}
+
+// Paints with `paint` once so that the characters' fonts are looked for, and again once
+// they are known, as the view does.
+void paintWithFallbackFonts(const CellMetrics &metrics, const std::function<void()> &paint)
+{
+    paint();
+    QVERIFY(waitForFallbackFonts(*metrics.glyphs));
+    paint();
+}
+
 // One row of the same narrow character in every column, painted with whole-pixel cells.
 QImage paintRepeated(char32_t code, int columns, SelectedColumns selected = {})
 {
@@ -35,9 +67,11 @@ QImage paintRepeated(char32_t code, int columns, SelectedColumns selected = {})
     for (int column = 0; column < columns; ++column)
         line.put(column, &code, 1, 1, CellAttributes{});
     QImage image(columns * cellWidth, cellHeight, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    paintRow(painter, line, columns, 0, metrics, TerminalColors::defaults(), false, selected);
+    paintWithFallbackFonts(metrics, [&] {
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        paintRow(painter, line, columns, 0, metrics, TerminalColors::defaults(), false, selected);
+    });
     return image;
 }
 
@@ -49,17 +83,22 @@ QImage paintRows(const QStringList &rows)
     for (const QString &row : rows)
         columns = std::max(columns, int(row.toUcs4().size()));
     QImage image(columns * cellWidth, int(rows.size()) * cellHeight, QImage::Format_RGB32);
-    QPainter painter(&image);
-    for (int row = 0; row < rows.size(); ++row) {
+    std::vector<ScreenLine> lines;
+    for (const QString &row : rows) {
         ScreenLine line(columns);
-        const QList<uint> codes = rows.at(row).toUcs4();
+        const QList<uint> codes = row.toUcs4();
         for (int column = 0; column < codes.size(); ++column) {
             const char32_t code = codes.at(column);
             line.put(column, &code, 1, 1, CellAttributes{});
         }
-        paintRow(painter, line, columns, row * cellHeight, metrics, TerminalColors::defaults(),
-                 false, {});
+        lines.push_back(line);
     }
+    paintWithFallbackFonts(metrics, [&] {
+        QPainter painter(&image);
+        for (int row = 0; row < rows.size(); ++row)
+            paintRow(painter, lines[row], columns, row * cellHeight, metrics,
+                     TerminalColors::defaults(), false, {});
+    });
     return image;
 }
 
@@ -99,6 +138,8 @@ private Q_SLOTS:
     void narrowCharactersStayInTheirCells_data();
     void narrowCharactersStayInTheirCells();
     void glyphsAreShapedOnceInTheFontThatHasThem();
+    void characterNoFontHasSettlesOnTheCellFont();
+    void combiningMarksDrawOverTheirCharacter();
     void overlineRunsAlongTheTopOfItsCells();
     void scanLinesRunFromTopToBottom();
     void boxLinesMeetFromCellToCell();
@@ -133,27 +174,81 @@ void TestUiRowPainter::narrowCharactersStayInTheirCells()
 }
 
 // Painting a frame lays out no text: each character is shaped once, in the font that
-// has it (the cell's or a fallback), and later paints draw the kept glyph.
+// has it (the cell's or a fallback), and later paints draw the kept glyph. A fallback
+// font is looked for away from the painting thread: meanwhile the cell's font draws the
+// character, and the cache says when the font is known.
 void TestUiRowPainter::glyphsAreShapedOnceInTheFontThatHasThem()
 {
     const CellMetrics metrics =
         CellMetrics::forFont(QFontDatabase::systemFont(QFontDatabase::FixedFont), 1.0);
     const QRawFont primary = QRawFont::fromFont(metrics.regular);
     const GlyphCache::Glyph *latin = metrics.glyphs->find(metrics.regular, 0, U'a');
-    QVERIFY(latin);
+    QVERIFY(latin && !latin->provisional);
     QCOMPARE(latin->font.familyName(), primary.familyName());
     QCOMPARE(latin->index, primary.glyphIndexesForString(QStringLiteral("a")).value(0));
     QCOMPARE(metrics.glyphs->find(metrics.regular, 0, U'a'), latin);
     // Bold is a font of its own.
     const GlyphCache::Glyph *bold = metrics.glyphs->find(metrics.bold, 1, U'a');
     QVERIFY(bold && bold != latin);
+    QVERIFY(!metrics.glyphs->isLooking());
 
     if (primary.supportsCharacter(U'\u65E5'))
         QSKIP("the monospaced font has the kanji itself");
-    const GlyphCache::Glyph *kanji = metrics.glyphs->find(metrics.regular, 0, U'\u65E5');
-    QVERIFY(kanji);
-    QVERIFY(kanji->font.supportsCharacter(U'\u65E5'));
-    QVERIFY(kanji->font.familyName() != primary.familyName());
+    const GlyphCache::Glyph *waiting = metrics.glyphs->find(metrics.regular, 0, U'\u65E5');
+    QVERIFY(waiting->provisional);
+    QCOMPARE(waiting->font.familyName(), primary.familyName());
+    // Another character of the script waits for the same answer.
+    QVERIFY(metrics.glyphs->find(metrics.regular, 0, U'\u672C')->provisional);
+    QVERIFY(waitForFallbackFonts(*metrics.glyphs));
+    for (const char32_t code : {U'\u65E5', U'\u672C'}) {
+        const GlyphCache::Glyph *kanji = metrics.glyphs->find(metrics.regular, 0, code);
+        QVERIFY(!kanji->provisional);
+        QVERIFY(kanji->font.supportsCharacter(code));
+        QVERIFY(kanji->font.familyName() != primary.familyName());
+        QCOMPARE(kanji->index,
+                 kanji->font.glyphIndexesForString(QString::fromUcs4(&code, 1)).value(0));
+    }
+    QVERIFY(!metrics.glyphs->isLooking());
+}
+
+// A character no font has (an unassigned code point) is looked for once and then drawn
+// with the cell's font for good, never looked for again.
+void TestUiRowPainter::characterNoFontHasSettlesOnTheCellFont()
+{
+    const CellMetrics metrics =
+        CellMetrics::forFont(QFontDatabase::systemFont(QFontDatabase::FixedFont), 1.0);
+    const char32_t unassigned = U'\U000E0FFF';
+    QVERIFY(metrics.glyphs->find(metrics.italic, 2, unassigned)->provisional);
+    QVERIFY(metrics.glyphs->isLooking());
+    QVERIFY(waitForFallbackFonts(*metrics.glyphs));
+    const GlyphCache::Glyph *glyph = metrics.glyphs->find(metrics.italic, 2, unassigned);
+    QVERIFY(!glyph->provisional);
+    QCOMPARE(glyph->font.familyName(), QRawFont::fromFont(metrics.italic).familyName());
+    QVERIFY(!metrics.glyphs->isLooking());
+}
+
+// A combining mark shows over the character it follows, inside that character's cell.
+void TestUiRowPainter::combiningMarksDrawOverTheirCharacter()
+{
+    const CellMetrics metrics = wholePixelMetrics();
+    const auto paint = [&](std::initializer_list<char32_t> codes) {
+        ScreenLine line(3);
+        line.put(1, codes.begin(), int(codes.size()), 1, CellAttributes{});
+        QImage image(3 * cellWidth, cellHeight, QImage::Format_RGB32);
+        paintWithFallbackFonts(metrics, [&] {
+            QPainter painter(&image);
+            paintRow(painter, line, 3, 0, metrics, TerminalColors::defaults(), false, {});
+        });
+        return image;
+    };
+    const QImage plain = paint({U'e'});
+    const QImage accented = paint({U'e', U'\u0301'});
+    QVERIFY(accented != plain);
+    // The neighbouring cells stay blank.
+    const QImage blank = paint({U' '});
+    QCOMPARE(accented.copy(0, 0, cellWidth, cellHeight), blank.copy(0, 0, cellWidth, cellHeight));
+    QCOMPARE(accented.copy(2 * cellWidth, 0, cellWidth, cellHeight),
+             blank.copy(2 * cellWidth, 0, cellWidth, cellHeight));
 }
 
 void TestUiRowPainter::overlineRunsAlongTheTopOfItsCells()

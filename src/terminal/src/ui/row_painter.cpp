@@ -5,7 +5,6 @@
 #include <QFontMetricsF>
 #include <QGlyphRun>
 #include <QPainter>
-#include <QTextLayout>
 
 #include <cmath>
 
@@ -60,20 +59,6 @@ void drawDecorations(QPainter &painter, const Run &run, qreal top, const CellMet
         line(top);
 }
 
-// A character that is not one glyph (combining marks, say) is laid out as text in its
-// own cells.
-void drawAlone(QPainter &painter, const ScreenLine &line, const RunCharacter &character, qreal top,
-               const QFont &font, const CellMetrics &metrics)
-{
-    const QString text = line.characterText(character.column);
-    painter.setFont(font);
-    const qreal advance = QFontMetricsF(font).horizontalAdvance(text);
-    painter.drawText(
-        QPointF(character.column * metrics.cellWidth + centring(character, advance, metrics),
-                top + metrics.ascent),
-        text);
-}
-
 // The run's characters as glyphs shaped once and kept, each placed in its cells, in one
 // glyph run per font: painting lays out no text.
 void drawRun(QPainter &painter, const ScreenLine &line, const Run &run,
@@ -113,20 +98,26 @@ void drawRun(QPainter &painter, const ScreenLine &line, const Run &run,
             if (!character.hasMarks &&
                 drawShape(painter, character.code, cells, run.colors.foreground))
                 continue;
-            const GlyphCache::Glyph *glyph =
-                character.hasMarks ? nullptr : metrics.glyphs->find(font, style, character.code);
-            if (!glyph) {
-                drawAlone(painter, line, character, top, font, metrics);
+            const auto place = [&](const GlyphCache::Glyph &glyph, qreal x) {
+                if (!(glyph.font == runFont)) {
+                    drawGathered();
+                    runFont = glyph.font;
+                }
+                indexes.append(glyph.index);
+                positions.append(QPointF(x, 0));
+            };
+            const GlyphCache::Glyph *glyph = metrics.glyphs->find(font, style, character.code);
+            const qreal x =
+                character.column * metrics.cellWidth + centring(character, glyph->advance, metrics);
+            // Combining marks follow their character as the font draws them after it;
+            // nothing is laid out, which would look through the fallback fonts here.
+            const qreal marksAt = x + glyph->advance;
+            place(*glyph, x);
+            if (!character.hasMarks)
                 continue;
-            }
-            if (!(glyph->font == runFont)) {
-                drawGathered();
-                runFont = glyph->font;
-            }
-            indexes.append(glyph->index);
-            positions.append(QPointF(character.column * metrics.cellWidth +
-                                         centring(character, glyph->advance, metrics),
-                                     0));
+            const QList<uint> codes = line.characterText(character.column).toUcs4();
+            for (qsizetype mark = 1; mark < codes.size(); ++mark)
+                place(*metrics.glyphs->find(font, style, char32_t(codes.at(mark))), marksAt);
         }
         drawGathered();
     }
@@ -154,33 +145,19 @@ CellMetrics CellMetrics::forFont(const QFont &font, qreal lineSpacing)
     return metrics;
 }
 
-const GlyphCache::Glyph *GlyphCache::find(const QFont &font, int style, char32_t code)
-{
-    const quint64 key = (quint64(style) << 32) | code;
-    auto found = m_glyphs.constFind(key);
-    if (found == m_glyphs.constEnd()) {
-        if (m_glyphs.size() >= limit)
-            m_glyphs.clear();
-        std::optional<Glyph> glyph;
-        const char32_t codes[1] = {code};
-        QTextLayout layout(QString::fromUcs4(codes, 1), font);
-        layout.beginLayout();
-        const QTextLine line = layout.createLine();
-        layout.endLayout();
-        const QList<QGlyphRun> runs = layout.glyphRuns();
-        if (runs.size() == 1 && runs.front().glyphIndexes().size() == 1)
-            glyph = Glyph{runs.front().rawFont(), runs.front().glyphIndexes().front(),
-                          line.naturalTextWidth()};
-        found = m_glyphs.insert(key, glyph);
-    }
-    return found->has_value() ? &**found : nullptr;
-}
-
 void loadFallbackFonts(const CellMetrics &metrics)
 {
     // A common ideograph: fonts that lack it lack most wide characters, and the fallback
     // that has it serves the kana and other ideographs as well.
-    metrics.glyphs->find(metrics.regular, 0, U'\u65E5');
+    CellAttributes attributes;
+    for (const bool bold : {false, true}) {
+        for (const bool italic : {false, true}) {
+            attributes.set(CellStyle::Bold, bold);
+            attributes.set(CellStyle::Italic, italic);
+            metrics.glyphs->find(metrics.fontFor(attributes), CellMetrics::styleOf(attributes),
+                                 U'\u65E5');
+        }
+    }
 }
 
 int CellMetrics::styleOf(const CellAttributes &attributes)

@@ -57,6 +57,7 @@ TerminalWidget::TerminalWidget(Emulator &emulator, PtyBridge *bridge, QWidget *p
     // the screen's columns are the program's, not text to be mirrored.
     setLayoutDirection(Qt::LeftToRight);
     m_metrics = std::make_unique<CellMetrics>(CellMetrics::forFont(Core::monospacedFont(), 1.0));
+    repaintWhenGlyphsFound();
     m_blinkTimer.setInterval(blinkInterval);
     connect(&m_blinkTimer, &QTimer::timeout, this, [this] {
         m_blinkPhaseOn = !m_blinkPhaseOn;
@@ -79,11 +80,19 @@ TerminalWidget::~TerminalWidget() = default;
 void TerminalWidget::setTerminalFont(const QFont &font, qreal lineSpacing)
 {
     *m_metrics = CellMetrics::forFont(font, lineSpacing);
+    repaintWhenGlyphsFound();
     if (isVisible())
         m_fallbackFontTimer.start();
     updateGeometry();
     fitScreenToSize();
     update();
+}
+
+void TerminalWidget::repaintWhenGlyphsFound()
+{
+    // Characters drawn with the cell's font while their own font was looked for are
+    // anywhere on the screen.
+    m_metrics->glyphs->setFoundHandler([this] { update(); });
 }
 
 QSizeF TerminalWidget::cellSize() const

@@ -93,6 +93,7 @@ private:
     LinePosition positionAt(const QPointF &point) const;
     QRectF cursorRect() const;
     void paintCursor(QPainter &painter);
+    void repaintWhenGlyphsFound();
     void fillAroundCells(QPainter &painter, const QColor &background) const;
     void restartBlinking();
 
