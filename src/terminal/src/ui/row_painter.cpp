@@ -109,15 +109,21 @@ void drawRun(QPainter &painter, const ScreenLine &line, const Run &run,
             const GlyphCache::Glyph *glyph = metrics.glyphs->find(font, style, character.code);
             const qreal x =
                 character.column * metrics.cellWidth + centring(character, glyph->advance, metrics);
-            // Combining marks follow their character as the font draws them after it;
-            // nothing is laid out, which would look through the fallback fonts here.
-            const qreal marksAt = x + glyph->advance;
+            const qreal baseAdvance = glyph->advance;
             place(*glyph, x);
             if (!character.hasMarks)
                 continue;
+            // Nothing is laid out, which would look through the fallback fonts here, so
+            // no font places the marks: each is centred over its character by its ink,
+            // which holds whether a font gives marks a width of their own or none.
             const QList<uint> codes = line.characterText(character.column).toUcs4();
-            for (qsizetype mark = 1; mark < codes.size(); ++mark)
-                place(*metrics.glyphs->find(font, style, char32_t(codes.at(mark))), marksAt);
+            for (qsizetype mark = 1; mark < codes.size(); ++mark) {
+                const GlyphCache::Glyph &markGlyph =
+                    *metrics.glyphs->find(font, style, char32_t(codes.at(mark)));
+                const QRectF ink = markGlyph.font.boundingRect(markGlyph.index);
+                place(markGlyph,
+                      ink.isEmpty() ? x + baseAdvance : x + baseAdvance / 2 - ink.center().x());
+            }
         }
         drawGathered();
     }
