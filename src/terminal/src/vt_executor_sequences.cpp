@@ -8,7 +8,7 @@ namespace Terminal {
 
 namespace {
 
-QByteArray number(int value)
+QByteArray decimal(int value)
 {
     return QByteArray::number(value);
 }
@@ -447,7 +447,7 @@ void VtExecutor::keyboardSequence(const VtSequence &s)
         keyboardStack().set(s.parameter(0, 0, false), s.parameter(1, 1));
         break;
     case '?':
-        m_host.respond("\x1b[?" + number(keyboardFlags()) + 'u');
+        m_host.respond("\x1b[?" + decimal(keyboardFlags()) + 'u');
         break;
     default:
         break;
@@ -460,7 +460,7 @@ void VtExecutor::report(const VtSequence &s)
     const int originRow = m_modes.originMode ? m_top : 0;
     const int originColumn = m_modes.originMode ? m_left : 0;
     const QByteArray position =
-        number(row() - originRow + 1) + ';' + number(column() - originColumn + 1);
+        decimal(row() - originRow + 1) + ';' + decimal(column() - originColumn + 1);
     if (s.final == 'c' && s.parameter(0, 0, false) == 0) {
         // A VT220-class terminal with colours; the secondary answer names no version.
         m_host.respond(s.leader == '>' ? QByteArrayLiteral("\x1b[>1;10;0c")
@@ -475,8 +475,8 @@ void VtExecutor::report(const VtSequence &s)
     } else if (s.final == 'p') {
         const int mode = s.parameter(0, 0, false);
         const bool isPrivate = s.leader == '?';
-        m_host.respond("\x1b[" + QByteArray(isPrivate ? "?" : "") + number(mode) + ';' +
-                       number(modeState(mode, isPrivate)) + "$y");
+        m_host.respond("\x1b[" + QByteArray(isPrivate ? "?" : "") + decimal(mode) + ';' +
+                       decimal(modeState(mode, isPrivate)) + "$y");
     }
 }
 
@@ -528,14 +528,14 @@ void VtExecutor::statusRequest(QByteArrayView setting)
     if (setting == "m")
         value = graphicRenditionText();
     else if (setting == "r")
-        value = number(m_top + 1) + ';' + number(m_bottom + 1);
+        value = decimal(m_top + 1) + ';' + decimal(m_bottom + 1);
     else if (setting == "s")
-        value = number(m_left + 1) + ';' + number(m_right + 1);
+        value = decimal(m_left + 1) + ';' + decimal(m_right + 1);
     else if (setting == " q")
-        value = number((m_modes.cursorShape == CursorShape::Block       ? 1
-                        : m_modes.cursorShape == CursorShape::Underline ? 3
-                                                                        : 5) +
-                       (m_modes.cursorBlinking ? 0 : 1));
+        value = decimal((m_modes.cursorShape == CursorShape::Block       ? 1
+                         : m_modes.cursorShape == CursorShape::Underline ? 3
+                                                                         : 5) +
+                        (m_modes.cursorBlinking ? 0 : 1));
     if (value.isNull()) {
         m_host.respond(QByteArrayLiteral("\x1bP0$r\x1b\\"));
         return;
