@@ -373,9 +373,9 @@ private:
             Q_EMIT bytesReceived(piece.bytes);
     }
 
-    // Everything still to be read, at once: the reader's pieces, then what is left in
-    // the terminal.
-    void drainOutput()
+    // Everything still to be read: the reader's pieces, then what is left in the
+    // terminal.
+    QByteArray drainOutput()
     {
         QByteArray received;
         if (m_reader) {
@@ -396,8 +396,22 @@ private:
                 continue;
             break;
         }
-        if (!received.isEmpty())
-            Q_EMIT bytesReceived(received);
+        return received;
+    }
+
+    // What was left at the end, a piece a turn of the event loop as while the program
+    // ran (a busy main thread lets the reader get far ahead), then the exit.
+    void deliverRest()
+    {
+        const QByteArray piece = m_rest.left(outputPerTurn);
+        m_rest.remove(0, piece.size());
+        if (!m_rest.isEmpty())
+            QMetaObject::invokeMethod(this, &LinuxPseudoTerminal::deliverRest,
+                                      Qt::QueuedConnection);
+        if (!piece.isEmpty())
+            Q_EMIT bytesReceived(piece);
+        if (m_rest.isEmpty())
+            Q_EMIT exited(m_exit);
     }
 
     void flushPending()
@@ -433,14 +447,14 @@ private:
         m_killTimer.stop();
         // Output written just before the end is still waiting in the terminal.
         if (!m_closing)
-            drainOutput();
+            m_rest = drainOutput();
         closeMaster();
-        PseudoTerminalExit exit;
+        m_exit = {};
         if (WIFSIGNALED(status))
-            exit.signalNumber = WTERMSIG(status);
+            m_exit.signalNumber = WTERMSIG(status);
         else
-            exit.exitCode = WEXITSTATUS(status);
-        Q_EMIT exited(exit);
+            m_exit.exitCode = WEXITSTATUS(status);
+        deliverRest();
     }
 
     void killRemaining()
@@ -487,6 +501,9 @@ private:
     bool m_reaped = false;
     bool m_closing = false;
     QByteArray m_pending;
+    // What was still to be read when the child ended, and how it ended.
+    QByteArray m_rest;
+    PseudoTerminalExit m_exit;
     std::unique_ptr<PtyOutputReader> m_reader;
     QSocketNotifier *m_writeNotifier = nullptr;
     QTimer m_reapTimer;
