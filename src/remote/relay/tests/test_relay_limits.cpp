@@ -85,6 +85,22 @@ struct RawPeer
     QList<QPair<int, QByteArray>> frames() const
     {
         QList<QPair<int, QByteArray>> found;
+        eachFrame([&](int opcode, qsizetype at, qsizetype length) {
+            found.append({opcode, received.mid(at, length)});
+        });
+        return found;
+    }
+    // How many whole frames came so far, without copying them: waits ask it often, and
+    // a copy of every payload each time would make them slow.
+    qsizetype frameCount() const
+    {
+        qsizetype count = 0;
+        eachFrame([&](int, qsizetype, qsizetype) { ++count; });
+        return count;
+    }
+    // Calls `frame` with the opcode, start and length of each whole frame's payload.
+    template <typename Frame> void eachFrame(Frame frame) const
+    {
         for (qsizetype at = 0; at + 2 <= received.size();) {
             const int opcode = received[at] & 0x0f;
             qsizetype length = received[at + 1] & 0x7f;
@@ -98,10 +114,9 @@ struct RawPeer
             }
             if (at + header + length > received.size())
                 break;
-            found.append({opcode, received.mid(at + header, length)});
+            frame(opcode, at + header, length);
             at += header + length;
         }
-        return found;
     }
     // The payload of the close frame among the relay's frames, or none.
     std::optional<QByteArray> closePayload() const
@@ -368,7 +383,7 @@ void TestRelayLimits::aSlowReaderSlowsItsSendersAndLosesNothing()
         clients.back()->open(relayUrl(relay, QStringLiteral("/v1/room/slow/join")));
     }
     VEL_TRY_COMPARE(relay.server.connectionCount(), clientCount + 1);
-    VEL_TRY_COMPARE(host.frames().size(), clientCount); // each client's arrival
+    VEL_TRY_COMPARE(host.frameCount(), clientCount); // each client's arrival
     host.stopReading();
     for (int m = 0; m < messages; ++m)
         for (const auto &client : clients) {
@@ -383,7 +398,7 @@ void TestRelayLimits::aSlowReaderSlowsItsSendersAndLosesNothing()
              QByteArray::number(relay.server.bufferedBytes()));
     host.startReading();
     const qsizetype expected = clientCount + clientCount * messages;
-    VEL_TRY_COMPARE(host.frames().size(), expected);
+    VEL_TRY_COMPARE(host.frameCount(), expected);
     QHash<qint64, int> next;
     for (const auto &[opcode, payload] : host.frames().mid(clientCount)) {
         QCOMPARE(opcode, 1);
