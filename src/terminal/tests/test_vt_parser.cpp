@@ -189,8 +189,7 @@ void TestVtParser::anySplitGivesTheSameCalls()
         "\x1b(0",
         "\x1b",
         "\r\n",
-        "\xc2\x9b"
-        "2J",
+        "\xc2\x9b\x32J", // the C1 CSI in UTF-8, then "2J"
         "\x1b[1;2",
     };
     QRandomGenerator random(58);
