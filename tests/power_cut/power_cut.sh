@@ -34,8 +34,10 @@ done
 work=$(mktemp -d)
 mountPoint=$work/mount
 mkdir -p "$mountPoint" "$work/data"
+remountLoop=
 cleanup() {
     if mountpoint -q "$mountPoint"; then umount "$mountPoint" || umount -l "$mountPoint"; fi
+    if [ -n "$remountLoop" ]; then losetup -d "$remountLoop" 2>/dev/null || true; fi
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -117,7 +119,10 @@ for type in "${systems[@]}"; do
         fi
         after=$(cutPower "$type" "$image")
         umount "$mountPoint"
-        mount -o "$(mountOptions "$type")" "$after" "$mountPoint"
+        # A loop device of its own: mount would otherwise take the one the cut file system
+        # still holds while its release is under way, and read the cut file system again.
+        remountLoop=$(losetup --find --show "$after")
+        mount -o "$(mountOptions "$type")" "$remountLoop" "$mountPoint"
         tried=1
         if diff -r "$work/source/$item" "$mountPoint/pasted/$item" >"$work/diff" 2>&1; then
             echo "ok   $type $item: whole after the cut"
@@ -127,6 +132,8 @@ for type in "${systems[@]}"; do
             failed=1
         fi
         umount "$mountPoint"
+        losetup -d "$remountLoop"
+        remountLoop=
         rm -f "$image" "$image.cut"
     done
 done
