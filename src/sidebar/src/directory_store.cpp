@@ -38,8 +38,12 @@ const QSet<QString> &defaultNamesOfEveryLanguage()
 {
     static const QSet<QString> names = [] {
         QStringList codes;
+        // Japanese and English are written in the code and have no table; looking for
+        // theirs would only try files that are not there.
         for (const Core::AppLanguage language : Core::allAppLanguages())
-            codes.append(Core::rawValue(language));
+            if (language != Core::AppLanguage::System && language != Core::AppLanguage::Ja &&
+                language != Core::AppLanguage::En)
+                codes.append(Core::rawValue(language));
         const QStringList found =
             Core::translationsInEveryTable(QStringLiteral("group|General"), codes);
         return QSet<QString>(found.cbegin(), found.cend());
