@@ -141,28 +141,51 @@ private:
             Request request;
             {
                 std::unique_lock lock(m_mutex);
-                m_wake.wait(lock, [this] { return m_stopping || !m_requests.empty(); });
+                // No search starts while a cache loads a font it was told of.
+                m_wake.wait(lock,
+                            [this] { return m_stopping || (!m_held && !m_requests.empty()); });
                 if (m_stopping)
                     return;
                 request = std::move(m_requests.front());
                 m_requests.pop_front();
+                m_searching = true;
             }
-            if (request.answers.expired())
-                continue;
-            const QString family = familyFor(request);
-            const std::shared_ptr<FallbackAnswers> answers = request.answers.lock();
-            if (!answers)
-                continue;
-            QMutexLocker lock(&answers->mutex);
-            if (!answers->context)
-                continue;
-            const bool first = answers->answers.empty();
-            answers->answers.push_back({request.style, request.code, family});
-            // One delivery for all the answers that gather before the cache's thread
-            // takes them.
-            if (first)
-                QMetaObject::invokeMethod(answers->context, answers->deliver, Qt::QueuedConnection);
+            const QString family = request.answers.expired() ? QString() : familyFor(request);
+            std::vector<std::weak_ptr<FallbackAnswers>> waiting;
+            {
+                std::lock_guard lock(m_mutex);
+                m_searching = false;
+                waiting.swap(m_waiting);
+            }
+            answer(request, family);
+            // The caches that wanted to load a font meanwhile are told to try again.
+            for (const std::weak_ptr<FallbackAnswers> &weak : waiting)
+                if (const std::shared_ptr<FallbackAnswers> answers = weak.lock())
+                    deliverTo(*answers);
         }
+    }
+
+    static void answer(const Request &request, const QString &family)
+    {
+        const std::shared_ptr<FallbackAnswers> answers = request.answers.lock();
+        if (!answers)
+            return;
+        QMutexLocker lock(&answers->mutex);
+        if (!answers->context)
+            return;
+        const bool first = answers->answers.empty();
+        answers->answers.push_back({request.style, request.code, family});
+        // One delivery for all the answers that gather before the cache's thread
+        // takes them.
+        if (first)
+            QMetaObject::invokeMethod(answers->context, answers->deliver, Qt::QueuedConnection);
+    }
+
+    static void deliverTo(FallbackAnswers &answers)
+    {
+        QMutexLocker lock(&answers.mutex);
+        if (answers.context)
+            QMetaObject::invokeMethod(answers.context, answers.deliver, Qt::QueuedConnection);
     }
 
     std::mutex m_mutex;
