@@ -4,6 +4,7 @@
 
 #include <QEventLoop>
 #include <QFontDatabase>
+#include <QGlyphRun>
 #include <QImage>
 #include <QPainter>
 #include <QRawFont>
@@ -138,6 +139,8 @@ private Q_SLOTS:
     void narrowCharactersStayInTheirCells_data();
     void narrowCharactersStayInTheirCells();
     void glyphsAreShapedOnceInTheFontThatHasThem();
+    void fallbackGlyphsDrawAsTheToolkitDrawsThem_data();
+    void fallbackGlyphsDrawAsTheToolkitDrawsThem();
     void characterNoFontHasSettlesOnTheCellFont();
     void combiningMarksDrawOverTheirCharacter();
     void overlineRunsAlongTheTopOfItsCells();
@@ -209,6 +212,59 @@ void TestUiRowPainter::glyphsAreShapedOnceInTheFontThatHasThem()
                  kanji->font.glyphIndexesForString(QString::fromUcs4(&code, 1)).value(0));
     }
     QVERIFY(!metrics.glyphs->isLooking());
+}
+
+void TestUiRowPainter::fallbackGlyphsDrawAsTheToolkitDrawsThem_data()
+{
+    QTest::addColumn<int>("style");
+    QTest::newRow("regular") << 0;
+    QTest::newRow("bold") << 1;
+    QTest::newRow("italic") << 2;
+    QTest::newRow("bold italic") << 3;
+}
+
+// A fallback font is made on another thread than the one that paints: its glyphs look
+// as those of the same font made where it paints, in the cell's style (a bold the font
+// lacks made up by emboldening) and at the cell's size.
+void TestUiRowPainter::fallbackGlyphsDrawAsTheToolkitDrawsThem()
+{
+    QFETCH(int, style);
+    const CellMetrics metrics =
+        CellMetrics::forFont(QFontDatabase::systemFont(QFontDatabase::FixedFont), 1.0);
+    CellAttributes attributes;
+    attributes.set(CellStyle::Bold, style & 1);
+    attributes.set(CellStyle::Italic, style & 2);
+    const QFont &font = metrics.fontFor(attributes);
+    const char32_t kanji = U'\u65E5';
+    if (QRawFont::fromFont(font).supportsCharacter(kanji))
+        QSKIP("the monospaced font has the kanji itself");
+    QVERIFY(metrics.glyphs->find(font, style, kanji)->provisional);
+    QVERIFY(waitForFallbackFonts(*metrics.glyphs));
+    const GlyphCache::Glyph glyph = *metrics.glyphs->find(font, style, kanji);
+    QVERIFY(!glyph.provisional);
+
+    QFont alone = font;
+    alone.setStyleStrategy(QFont::NoFontMerging);
+    alone.setFamilies({glyph.font.familyName()});
+    const QRawFont here = QRawFont::fromFont(alone);
+    QCOMPARE(glyph.font.pixelSize(), here.pixelSize());
+    QCOMPARE(glyph.index, here.glyphIndexesForString(QStringLiteral("\u65E5")).value(0));
+    QCOMPARE(glyph.advance, here.advancesForGlyphIndexes({glyph.index}).value(0).x());
+    QImage blank(4 * cellHeight, 2 * cellHeight, QImage::Format_RGB32);
+    blank.fill(Qt::white);
+    const auto draw = [&](const QRawFont &raw) {
+        QImage image = blank;
+        QPainter painter(&image);
+        QGlyphRun run;
+        run.setRawFont(raw);
+        run.setGlyphIndexes({glyph.index});
+        run.setPositions({QPointF(cellHeight, 1.5 * cellHeight)});
+        painter.drawGlyphRun(QPointF(), run);
+        return image;
+    };
+    const QImage drawn = draw(glyph.font);
+    QVERIFY(drawn != blank);
+    QCOMPARE(drawn, draw(here));
 }
 
 // A character no font has (an unassigned code point) is looked for once and then drawn
