@@ -142,6 +142,7 @@ private Q_SLOTS:
     void fallbackGlyphsDrawAsTheToolkitDrawsThem_data();
     void fallbackGlyphsDrawAsTheToolkitDrawsThem();
     void characterNoFontHasSettlesOnTheCellFont();
+    void aPaintPreparesOnlySoManyNewGlyphs();
     void combiningMarksDrawOverTheirCharacter();
     void overlineRunsAlongTheTopOfItsCells();
     void scanLinesRunFromTopToBottom();
@@ -281,6 +282,36 @@ void TestUiRowPainter::characterNoFontHasSettlesOnTheCellFont()
     QVERIFY(!glyph->provisional);
     QCOMPARE(glyph->font.familyName(), QRawFont::fromFont(metrics.italic).familyName());
     QVERIFY(!metrics.glyphs->isLooking());
+}
+
+// A paint reads and draws only so many glyphs not drawn before and leaves the other
+// characters out, saying so; the next paint draws them.
+void TestUiRowPainter::aPaintPreparesOnlySoManyNewGlyphs()
+{
+    const QStringList text{QStringLiteral("abcdef")};
+    const QImage whole = paintRows(text);
+    const QImage blank = paintRows({QStringLiteral("      ")});
+    const CellMetrics metrics = wholePixelMetrics();
+    ScreenLine line(6);
+    for (int column = 0; column < 6; ++column) {
+        const char32_t code = text.front().at(column).unicode();
+        line.put(column, &code, 1, 1, CellAttributes{});
+    }
+    const auto paint = [&] {
+        metrics.glyphs->startPaint(4);
+        QImage image(whole.size(), QImage::Format_RGB32);
+        QPainter painter(&image);
+        paintRow(painter, line, 6, 0, metrics, TerminalColors::defaults(), false, {});
+        return image;
+    };
+    const QImage first = paint();
+    QVERIFY(metrics.glyphs->hasDeferred());
+    const int drawn = 4 * cellWidth;
+    QCOMPARE(first.copy(0, 0, drawn, cellHeight), whole.copy(0, 0, drawn, cellHeight));
+    QCOMPARE(first.copy(drawn, 0, 2 * cellWidth, cellHeight),
+             blank.copy(drawn, 0, 2 * cellWidth, cellHeight));
+    QCOMPARE(paint(), whole);
+    QVERIFY(!metrics.glyphs->hasDeferred());
 }
 
 // A combining mark shows over the character it follows, inside that character's cell.

@@ -194,6 +194,7 @@ private:
 GlyphCache::GlyphCache()
     : m_context(std::make_unique<QObject>()), m_answers(std::make_shared<FallbackAnswers>())
 {
+    m_deferred.deferred = true;
     m_answers->context = m_context.get();
     m_answers->deliver = [this] { takeAnswers(); };
 }
@@ -250,10 +251,20 @@ const GlyphCache::Glyph *GlyphCache::find(const QFont &font, int style, char32_t
     if (m_glyphs.size() >= limit)
         m_glyphs.clear();
     const Primary &primary = primaryFace(font, style);
+    const QRawFont *known = nullptr;
     if (primary.raw.supportsCharacter(code))
-        return &*m_glyphs.insert(key, glyphIn(primary.raw, code));
-    if (const Fallback *fallback = knownFallback(style, code))
-        return &*m_glyphs.insert(key, glyphIn(fallback->raw, code));
+        known = &primary.raw;
+    else if (const Fallback *fallback = knownFallback(style, code))
+        known = &fallback->raw;
+    if (known) {
+        if (m_newGlyphsLeft == 0) {
+            m_deferredAny = true;
+            return &m_deferred;
+        }
+        if (m_newGlyphsLeft != std::numeric_limits<int>::max())
+            --m_newGlyphsLeft;
+        return &*m_glyphs.insert(key, glyphIn(*known, code));
+    }
     // The characters of a script mostly share one fallback font: while it is looked for,
     // the rest of the script waits for it instead of being looked for one by one; once
     // it is known, a character it lacks is looked for on its own, as are signs common
@@ -271,6 +282,12 @@ const GlyphCache::Glyph *GlyphCache::find(const QFont &font, int style, char32_t
     m_provisional = glyphIn(primary.raw, code);
     m_provisional.provisional = true;
     return &m_provisional;
+}
+
+void GlyphCache::startPaint(int count)
+{
+    m_newGlyphsLeft = std::max(count, 0);
+    m_deferredAny = false;
 }
 
 void GlyphCache::takeAnswers()

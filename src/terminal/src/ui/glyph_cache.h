@@ -6,6 +6,7 @@
 #include <QSet>
 
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -36,6 +37,12 @@ struct FallbackAnswer
 // once per script and style, while the character is drawn with the cell's font. When the
 // font is ready `found` is called, so that the view paints again; later characters of
 // the script come from it at once.
+//
+// Reading a glyph and drawing it the first time takes the toolkit tens of microseconds
+// (more than a hundred on a busy machine), so a screen of characters not drawn before
+// would hold the painting thread for a large part of a second: a paint prepares only
+// so many new glyphs (startPaint), leaves the other characters out and the view paints
+// again for them, so that the screen fills in over a few frames.
 class GlyphCache
 {
 public:
@@ -46,6 +53,8 @@ public:
         qreal advance = 0;
         // Drawn with the cell's font while the font that has it is being looked for.
         bool provisional = false;
+        // Not drawn in this paint: it has prepared as many new glyphs as it may.
+        bool deferred = false;
     };
 
     GlyphCache();
@@ -56,6 +65,11 @@ public:
     // The glyph of `code` in `font`, the style-th of the metrics' fonts. Valid until
     // the next call.
     const Glyph *find(const QFont &font, int style, char32_t code);
+    // Starts a paint that prepares at most `count` glyphs not found before; characters
+    // past that are deferred to the next paint. Without a call there is no limit.
+    void startPaint(int count);
+    // Whether the paint since startPaint() left characters out.
+    bool hasDeferred() const { return m_deferredAny; }
     // Whether characters are being looked for on the other thread.
     bool isLooking() const { return !m_asked.isEmpty(); }
     // Called on this thread when fonts for characters asked about are known.
@@ -88,9 +102,9 @@ private:
     void takeAnswers();
     void answered(int style, char32_t code);
 
-    // A character set of this many is more than any screen shows; past it the cache
-    // starts again rather than grow without bound.
-    static constexpr qsizetype limit = 8192;
+    // More than the characters a stream of many scripts shows in all four styles; past
+    // it the cache starts again rather than grow without bound.
+    static constexpr qsizetype limit = 32768;
     static constexpr int styles = 4;
     QHash<quint64, Glyph> m_glyphs;
     std::optional<Primary> m_primary[styles];
@@ -100,6 +114,9 @@ private:
     QSet<quint64> m_asked;
     QHash<int, ScriptLookup> m_scripts[styles];
     Glyph m_provisional;
+    Glyph m_deferred;
+    int m_newGlyphsLeft = std::numeric_limits<int>::max();
+    bool m_deferredAny = false;
     std::function<void()> m_found;
     std::unique_ptr<QObject> m_context;
     std::shared_ptr<FallbackAnswers> m_answers;

@@ -107,6 +107,8 @@ void drawRun(QPainter &painter, const ScreenLine &line, const Run &run,
                 positions.append(QPointF(x, 0));
             };
             const GlyphCache::Glyph *glyph = metrics.glyphs->find(font, style, character.code);
+            if (glyph->deferred)
+                continue;
             const qreal x =
                 character.column * metrics.cellWidth + centring(character, glyph->advance, metrics);
             const qreal baseAdvance = glyph->advance;
@@ -120,6 +122,8 @@ void drawRun(QPainter &painter, const ScreenLine &line, const Run &run,
             for (qsizetype mark = 1; mark < codes.size(); ++mark) {
                 const GlyphCache::Glyph &markGlyph =
                     *metrics.glyphs->find(font, style, char32_t(codes.at(mark)));
+                if (markGlyph.deferred)
+                    continue;
                 const QRectF ink = markGlyph.font.boundingRect(markGlyph.index);
                 place(markGlyph,
                       ink.isEmpty() ? x + baseAdvance : x + baseAdvance / 2 - ink.center().x());
