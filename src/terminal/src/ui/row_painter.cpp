@@ -104,7 +104,10 @@ void drawRun(QPainter &painter, const ScreenLine &line, const Run &run,
                     runFont = glyph.font;
                 }
                 indexes.append(glyph.index);
-                positions.append(QPointF(x, 0));
+                // On whole pixels: the toolkit draws a glyph anew for every fraction of a
+                // pixel it is placed at, and cells of a fractional width put a character
+                // at several, so known characters kept being drawn anew, without bound.
+                positions.append(QPointF(std::round(x), 0));
             };
             const GlyphCache::Glyph *glyph = metrics.glyphs->find(font, style, character.code);
             if (glyph->deferred)
