@@ -53,7 +53,6 @@
 #include <QLoggingCategory>
 #include <QStandardPaths>
 #include <QStyle>
-#include <QThread>
 
 #include <chrono>
 #include <cstdio>
@@ -95,15 +94,10 @@ Application::Application(Platform::Services platform, Core::UserDefaults &defaul
 
 Application::~Application()
 {
+    // exec() ends the process rather than come here while any work is left, which may be
+    // stuck on a mount that hangs and reads the services this object owns; an application
+    // never run (a test's) is destroyed once its maker has seen its work end.
     m_windows->deleteWindows();
-    // Listings, Git reads and the rename sheets' reading that the windows started read
-    // the services this object owns; they end before those go. exec() ends the process
-    // rather than come here while any work is left, which may be stuck on a mount that
-    // hangs: only an application never run (a test's) comes here with work still going.
-    Core::backgroundPool().waitForDone();
-    Tools::waitForContentReading();
-    while (Core::Work::shared().busy())
-        QThread::yieldCurrentThread();
 }
 
 int Application::exec()
@@ -113,8 +107,8 @@ int Application::exec()
     // is not waited for: a read stuck on a share never ends, and the process ends around
     // it, letting go of its bus names with its connection.
     m_windows->deleteWindows();
-    if (!Core::Work::shared().busy() && Core::backgroundPool().activeThreadCount() == 0 &&
-        Core::diskQuestionPool().activeThreadCount() == 0)
+    if (!Core::Work::shared().busy() && Core::diskQuestionPool().activeThreadCount() == 0 &&
+        !Tools::isReadingContent())
         return status;
     qCWarning(lcApplication) << "background work still running at quit; the process ends now";
     (void)m_defaults.flush();
@@ -155,7 +149,7 @@ void Application::start(const QStringList &arguments)
         m_locale->apply(*language);
     App::Settings::registerDefaults(m_defaults);
     // The window is built in the heap's free room; a worker has its pages supplied.
-    Core::backgroundPool().start(&Platform::supplyHeapRoom);
+    (void)Core::Work::shared().run(Core::WorkShare::cpu(), &Platform::supplyHeapRoom);
     // Qt's own texts follow every language applied, before the widgets re-translate.
     m_look = std::make_unique<InterfaceLook>(*m_locale, *m_services.appearance);
     makeStores();
@@ -174,7 +168,7 @@ void Application::start(const QStringList &arguments)
     // However the application comes to quit, its background work stops.
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { m_quitStop.request_stop(); });
     // While the window is built, so that its first listing finds them made.
-    Core::backgroundPool().start([] {
+    (void)Core::Work::shared().run(Core::WorkShare::cpu(), [] {
         Core::FileItem::prepareListing();
         Core::FileItem::prepareKinds();
     });
@@ -273,7 +267,8 @@ void Application::sweepStalePartialsOnceSettled(Ui::MainWindow &first)
     connect(
         content, &Ui::ContentView::pageSettled, this,
         [fileSystem = m_platform.fileSystem.get()] {
-            Core::backgroundPool().start([fileSystem] { Core::removeStalePartials(*fileSystem); });
+            (void)Core::Work::shared().run(
+                Core::WorkShare::cpu(), [fileSystem] { Core::removeStalePartials(*fileSystem); });
         },
         Qt::SingleShotConnection);
 }
