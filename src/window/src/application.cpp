@@ -81,6 +81,15 @@ Application::Application(Platform::Services platform, Core::UserDefaults &defaul
 {
     m_services.folderChooser = &m_folderChooser;
     m_services.quitting = m_quitStop.get_token();
+    // However the application comes to quit, before anything else (the shells' grace
+    // period, the last saves): its background work stops, and the bus names go, so that
+    // a start meanwhile opens a window of its own instead of handing its locations to a
+    // program that is ending.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
+        m_quitStop.request_stop();
+        if (m_platform.instance)
+            m_platform.instance->letGo();
+    });
     m_windows = std::make_unique<AppWindows>(
         AppWindows::Context{m_services, *m_platform.processStarter, m_quitStop,
                             [this](Ui::SettingsWindow &settings) { addSettingsPages(settings); }},
@@ -165,8 +174,6 @@ void Application::start(const QStringList &arguments)
     // A save is tried again with the next change; the user hears of a failure once.
     connect(&m_defaults, &Core::UserDefaults::saveFailed, this,
             [this] { m_windows->sayInStatusBar(settingsNotSavedText()); });
-    // However the application comes to quit, its background work stops.
-    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { m_quitStop.request_stop(); });
     // While the window is built, so that its first listing finds them made.
     (void)Core::Work::shared().run(Core::WorkShare::cpu(), [] {
         Core::FileItem::prepareListing();

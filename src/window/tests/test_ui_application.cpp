@@ -126,6 +126,7 @@ private Q_SLOTS:
     void askedLocationsOpenInTabsWithTheirItemsSelected();
     void sharedThumbnailsSpareTheNextStartAllDecoding();
     void theApplicationGoesWhileItsWorkIsStuck();
+    void quittingLetsGoOfTheBusNamesFirst();
 
 private:
     Application *start(const QStringList &arguments = {QStringLiteral("velmora")},
@@ -626,6 +627,24 @@ void TestUiApplication::theApplicationGoesWhileItsWorkIsStuck()
     QVERIFY(!ended->load());
     released->release();
     VEL_TRY_VERIFY(ended->load());
+}
+
+// The bus names go as quitting begins, before the shells' grace period and the last
+// saves: a start meanwhile claims them instead of handing over to a program that ends.
+void TestUiApplication::quittingLetsGoOfTheBusNamesFirst()
+{
+    Platform::Services services = Platform::makeFakeServices();
+    auto *instance = static_cast<Platform::FakeAppInstance *>(services.instance.get());
+    start({QStringLiteral("velmora")}, std::move(services));
+    QVERIFY(instance->isServing());
+    bool letGoBeforeTheShells = false;
+    // Connected after the application's own handlers: the names are gone by then.
+    connect(qApp, &QCoreApplication::aboutToQuit, m_app,
+            [&] { letGoBeforeTheShells = instance->hasLetGo(); });
+    QVERIFY(QMetaObject::invokeMethod(qApp, "aboutToQuit", Qt::DirectConnection));
+    QVERIFY(letGoBeforeTheShells);
+    QVERIFY(!instance->isServing());
+    QVERIFY(m_app->services().quitting.stop_requested());
 }
 
 VEL_TEST_MAIN(TestUiApplication)
