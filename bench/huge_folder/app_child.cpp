@@ -145,7 +145,7 @@ Browser::FileBrowserView *browser()
     return nullptr;
 }
 
-// Calls `done` once the list shows `rows` rows (when given) and the background pool
+// Calls `done` once the list shows `rows` rows (when given) and the background work
 // has stayed idle for half a second; `shown` once the rows are first there.
 class Settling : public QObject
 {
