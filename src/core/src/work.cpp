@@ -211,6 +211,11 @@ bool Work::runIfIdle(std::function<void()> work)
     return enqueueWork(m_state, lane, std::move(work), lock);
 }
 
+std::uint64_t Work::deviceOf(const QString &path) const
+{
+    return m_state->deviceOf(path);
+}
+
 bool Work::busy() const
 {
     const std::lock_guard lock(m_state->mutex);

@@ -1,11 +1,9 @@
 #include "tools/comparison_model.h"
 
-#include "core/background_pool.h"
 #include "core/localized_text.h"
+#include "core/work.h"
 #include "platform/file_system.h"
 #include "platform/path_codec.h"
-
-#include <QThreadPool>
 
 #include <algorithm>
 #include <memory>
@@ -70,9 +68,10 @@ ComparisonModel::~ComparisonModel()
     // Giving the texts of two large files back to the system takes it a while (a tenth
     // of a second for 250 MB), which the window would wait for.
     if (!m_textDiff.isEmpty())
-        Core::backgroundPool().start([rows = std::make_shared<DiffRows>(std::move(m_textDiff))] {
-            DiffRows::releaseGradually(std::move(*rows));
-        });
+        (void)Core::Work::shared().run(Core::WorkShare::cpu(),
+                                       [rows = std::make_shared<DiffRows>(std::move(m_textDiff))] {
+                                           DiffRows::releaseGradually(std::move(*rows));
+                                       });
 }
 
 ComparisonRun ComparisonModel::begin()

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QObject;
 
@@ -67,6 +68,16 @@ public:
     // False when the share's queue is full: nothing runs, and the caller says so.
     [[nodiscard]] bool run(const WorkShare &share, QObject *context, std::function<void()> work,
                            std::function<void()> done);
+    // The same with an answer: `done` gets what `work` gave.
+    template <typename Answer>
+    [[nodiscard]] bool ask(const WorkShare &share, QObject *context, std::function<Answer()> work,
+                           std::function<void(Answer)> done)
+    {
+        auto answer = std::make_shared<std::optional<Answer>>();
+        return run(
+            share, context, [work = std::move(work), answer] { answer->emplace(work()); },
+            [done = std::move(done), answer] { done(std::move(**answer)); });
+    }
     // The same with no answer.
     [[nodiscard]] bool run(const WorkShare &share, std::function<void()> work);
     // Runs `work` at once on an idle thread of the share the calling thread works for (the
@@ -75,6 +86,8 @@ public:
 
     // Whether any work is queued or running.
     bool busy() const;
+    // The device whose threads run work on `path`, asked as the work object asks it.
+    std::uint64_t deviceOf(const QString &path) const;
 
     struct State; // shared with the threads, which may outlive this object
 
