@@ -145,6 +145,7 @@ private Q_SLOTS:
     void aPaintPreparesOnlySoManyNewGlyphs();
     void combiningMarksDrawOverTheirCharacter();
     void overlineRunsAlongTheTopOfItsCells();
+    void underlinesTakeTheirOwnColour();
     void scanLinesRunFromTopToBottom();
     void boxLinesMeetFromCellToCell();
     void blocksFillTheirPartOfTheCell_data();
@@ -356,6 +357,38 @@ void TestUiRowPainter::overlineRunsAlongTheTopOfItsCells()
         QVERIFY2(image.pixelColor(x, 0) == colors.foreground, qPrintable(QString::number(x)));
     for (int x = 2 * cellWidth; x < 4 * cellWidth; ++x)
         QVERIFY2(image.pixelColor(x, 0) == colors.background, qPrintable(QString::number(x)));
+}
+
+// An underline colour the program set colours the underline of its cells only, neither
+// their text nor the strike through them; without one the underline is the text's colour.
+void TestUiRowPainter::underlinesTakeTheirOwnColour()
+{
+    const CellMetrics metrics = wholePixelMetrics();
+    CellAttributes coloured;
+    coloured.set(CellStyle::Underline, true);
+    coloured.set(CellStyle::Strike, true);
+    coloured.underline = Color::rgb(255, 0, 0);
+    CellAttributes plain;
+    plain.set(CellStyle::Underline, true);
+    ScreenLine line(4);
+    const char32_t space = U' ';
+    for (int column = 0; column < 4; ++column)
+        line.put(column, &space, 1, 1, column < 2 ? coloured : plain);
+    QImage image(4 * cellWidth, cellHeight, QImage::Format_RGB32);
+    QPainter painter(&image);
+    const TerminalColors colors = TerminalColors::defaults();
+    paintRow(painter, line, 4, 0, metrics, colors, false, {});
+    painter.end();
+    // The middle of each line: the underline lies one line's thickness below the
+    // baseline, the strike above it.
+    const qreal thickness = std::max(1.0, cellHeight / 16.0);
+    const int underlineRow = int(metrics.ascent + thickness * 1.5);
+    const int strikeRow = int(metrics.ascent * 0.65 + thickness / 2);
+    for (int x = 0; x < 4 * cellWidth; ++x) {
+        const QColor expected = x < 2 * cellWidth ? QColor(255, 0, 0) : colors.foreground;
+        QVERIFY2(image.pixelColor(x, underlineRow) == expected, qPrintable(QString::number(x)));
+    }
+    QCOMPARE(image.pixelColor(0, strikeRow), colors.foreground);
 }
 
 // The DEC line-drawing set's scan lines 1, 3, 5, 7 and 9 are drawn whatever the font

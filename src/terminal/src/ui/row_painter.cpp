@@ -43,20 +43,21 @@ void drawDecorations(QPainter &painter, const Run &run, qreal top, const CellMet
     const qreal left = run.start * metrics.cellWidth;
     const qreal width = run.cells * metrics.cellWidth;
     const qreal thickness = std::max<qreal>(1.0, metrics.cellHeight / 16.0);
-    const auto line = [&](qreal y) {
-        painter.fillRect(QRectF(left, y, width, thickness), run.colors.foreground);
+    const auto line = [&](qreal y, const QColor &color) {
+        painter.fillRect(QRectF(left, y, width, thickness), color);
     };
     const qreal underline = top + metrics.ascent + thickness;
+    const QColor &underlineColor = run.colors.underline;
     if (run.attributes.has(CellStyle::Underline) || run.attributes.has(CellStyle::CurlyUnderline))
-        line(underline);
+        line(underline, underlineColor);
     if (run.attributes.has(CellStyle::DoubleUnderline)) {
-        line(underline);
-        line(underline + 2 * thickness);
+        line(underline, underlineColor);
+        line(underline + 2 * thickness, underlineColor);
     }
     if (run.attributes.has(CellStyle::Strike))
-        line(top + metrics.ascent * 0.65);
+        line(top + metrics.ascent * 0.65, run.colors.foreground);
     if (run.attributes.has(CellStyle::Overline))
-        line(top);
+        line(top, run.colors.foreground);
 }
 
 // The run's characters as glyphs shaped once and kept, each placed in its cells, in one
