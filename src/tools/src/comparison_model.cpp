@@ -41,11 +41,11 @@ ComparisonResult compareItems(Platform::FileSystem &fileSystem, const QString &l
     const bool leftFolder = isFolder(fileSystem, left);
     const bool rightFolder = isFolder(fileSystem, right);
     if (leftFolder && rightFolder)
-        return folderDiff(left, right, threads, stop);
+        return folderDiff(fileSystem, left, right, threads, stop);
     if (leftFolder != rightFolder)
         return ComparisonMessage::FolderAndFile;
-    if (isTextFile(left) && isTextFile(right)) {
-        if (auto lines = lineDiff(left, right, stop)) {
+    if (isTextFile(fileSystem, left) && isTextFile(fileSystem, right)) {
+        if (auto lines = lineDiff(fileSystem, left, right, stop)) {
             // Identical texts show no lines: they are neither laid out nor handed over.
             if (!hasChanges(*lines))
                 return DiffRows();
@@ -53,8 +53,9 @@ ComparisonResult compareItems(Platform::FileSystem &fileSystem, const QString &l
         }
         return ComparisonMessage::TooLargeOrUnreadable;
     }
-    return filesHaveSameContents(left, right, stop) ? ComparisonMessage::BinaryIdentical
-                                                    : ComparisonMessage::BinaryDifferent;
+    return filesHaveSameContents(fileSystem, left, right, stop)
+               ? ComparisonMessage::BinaryIdentical
+               : ComparisonMessage::BinaryDifferent;
 }
 
 ComparisonModel::ComparisonModel(Browser::DiffPair pair, QObject *parent)

@@ -120,6 +120,11 @@ int Application::exec()
         !Tools::isReadingContent())
         return status;
     qCWarning(lcApplication) << "background work still running at quit; the process ends now";
+    // A call that a FUSE server read and never answers holds its thread, and with it the
+    // process's descriptors and its bus connection, until that server goes, whatever
+    // signal comes: the names are let go here, or the next start would hand its folders
+    // to this process.
+    m_platform.instance.reset();
     (void)m_defaults.flush();
     if (m_directories)
         (void)m_directories->flush();

@@ -40,13 +40,13 @@ struct WorkLimits
 };
 
 // Runs work off the asking thread and brings its answer back. Work is kept apart by what
-// it touches: each device (the st_dev of the mount that holds the path) has a few
-// threads of its own and a bounded queue, and so do the processor's work and the child
-// processes. A call stuck on a mount that stopped answering holds one thread of that
-// device's share and never one another device needs; more work for that device waits in
-// its queue, and past the queue's bound it is refused. Threads are detached: nothing
-// waits for them, and the process may end while one is stuck. Threads that idle end on
-// their own.
+// it touches: each device (the st_dev of the mount the path leads to, symbolic links on
+// the way read by the threads of the device that holds them) has a few threads of its own
+// and a bounded queue, and so do the processor's work and the child processes. A call
+// stuck on a mount that stopped answering holds one thread of that device's share and
+// never one another device needs; more work for that device waits in its queue, and past
+// the queue's bound it is refused. Threads are detached: nothing waits for them, and the
+// process may end while one is stuck. Threads that idle end on their own.
 class Work
 {
 public:
