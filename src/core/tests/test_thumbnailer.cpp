@@ -50,6 +50,7 @@ private Q_SLOTS:
     void failureIsRemembered();
     void keepsAtMostTheCountLimit();
     void aHungDiskHoldsUpOnlyItsOwnFiles();
+    void keepsAtMostTheByteLimit();
 };
 
 void TestThumbnailer::cacheKeys_data()
@@ -182,6 +183,26 @@ void TestThumbnailer::aHungDiskHoldsUpOnlyItsOwnFiles()
     }
     hung->answered.notify_all();
     VEL_TRY_VERIFY(!work.busy());
+}
+
+// Large pictures: the bytes run out long before the count does.
+void TestThumbnailer::keepsAtMostTheByteLimit()
+{
+    CountingMaker counting;
+    Thumbnailer thumbnailer(counting.maker(), 4);
+    QSignalSpy finished(&thumbnailer, &Thumbnailer::thumbnailFinished);
+    constexpr double size = 256; // 512 pixels square, a megabyte each
+    const qint64 pictureBytes =
+        qint64(size * Thumbnailer::pixelsPerPoint) * qint64(size * Thumbnailer::pixelsPerPoint) * 4;
+    const int total = int(Thumbnailer::byteLimit / pictureBytes) + 10;
+    QVERIFY(total <= Thumbnailer::queueLimit);
+    for (int i = 0; i < total; ++i)
+        thumbnailer.request(u"/big%1|0.0|256"_s.arg(i), u"/big%1"_s.arg(i), size);
+    VEL_TRY_COMPARE(finished.size(), total);
+    QVERIFY2(thumbnailer.bytes() <= Thumbnailer::byteLimit,
+             qPrintable(QString::number(thumbnailer.bytes())));
+    QCOMPARE(thumbnailer.count(), int(Thumbnailer::byteLimit / pictureBytes));
+    QVERIFY(thumbnailer.image(qvariant_cast<QString>(finished.last().at(0))));
 }
 
 VEL_TEST_MAIN_CORE(TestThumbnailer)

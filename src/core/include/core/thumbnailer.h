@@ -31,9 +31,11 @@ public:
     using Maker = std::function<std::optional<QImage>(const QString &path, int edge)>;
 
     // Entries kept, and the pixel bytes they may hold together (the larger gallery
-    // pictures would otherwise let 2000 entries grow to gigabytes).
+    // pictures would otherwise let 2000 entries grow to gigabytes). 64 megabytes hold
+    // several screens of every view mode, the gallery's large pictures among them; what
+    // a view shows again after that is made again, in the background.
     static constexpr int countLimit = 2000;
-    static constexpr qint64 byteLimit = qint64(256) << 20;
+    static constexpr qint64 byteLimit = qint64(64) << 20;
     // Requests waiting for a thread; older ones beyond this are dropped first, since
     // the views asked for them before scrolling on.
     static constexpr int queueLimit = 256;
@@ -63,6 +65,8 @@ public:
     // follows once it is made or has failed.
     void request(const QString &key, const QString &path, double size);
     int count() const { return int(m_entries.size()); }
+    // The pixel bytes of the thumbnails kept.
+    qint64 bytes() const { return m_bytes; }
     // Requests waiting or being made.
     int pending() const { return int(m_underway.size()); }
 
