@@ -151,7 +151,7 @@ void TestBrowser::trashIsUndoneByTheWindowsUndo()
     QUndoStack *undo = b.window->undoStack();
     VEL_TRY_COMPARE(undo->undoText(), QStringLiteral("Move to Trash"));
     undo->undo();
-    QVERIFY(f.tree.exists(QStringLiteral("docs/a.txt")));
+    VEL_TRY_VERIFY(f.tree.exists(QStringLiteral("docs/a.txt")));
     QCOMPARE(f.tree.read(QStringLiteral("docs/a.txt")), QByteArray("a"));
 }
 
