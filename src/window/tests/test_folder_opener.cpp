@@ -7,14 +7,13 @@
 #include "app/browser_tabs_model.h"
 #include "app/main_window_state.h"
 #include "app/registered_folders.h"
-#include "core/background_pool.h"
 #include "platform/fake_file_system.h"
 
+#include "testsupport/background_work.h"
 #include "testsupport/temp_settings.h"
 #include "testsupport/test_main.h"
 
 #include <QSemaphore>
-#include <QThreadPool>
 
 #include <atomic>
 
@@ -52,7 +51,7 @@ struct Fixture : TestSupport::TempSettings
     ~Fixture()
     {
         release.release(100);
-        (void)Core::backgroundPool().waitForDone(TestSupport::hangGuardMs);
+        TestSupport::waitForBackgroundWork();
     }
     QString shown() const
     {
@@ -105,7 +104,7 @@ void TestFolderOpener::aHungMountIsSupersededByTheNextRequest()
     f.opener.open(f.docs, [&answers](bool) { answers.append(u"docs"_s); });
     VEL_TRY_COMPARE(f.shown(), f.docs);
     f.release.release();
-    QVERIFY(Core::backgroundPool().waitForDone(TestSupport::hangGuardMs));
+    TestSupport::waitForBackgroundWork();
     QCoreApplication::processEvents();
     QCOMPARE(f.shown(), f.docs);
     QCOMPARE(answers, QStringList{u"docs"_s});
