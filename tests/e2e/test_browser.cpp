@@ -151,7 +151,7 @@ void TestBrowser::trashIsUndoneByTheWindowsUndo()
     QUndoStack *undo = b.window->undoStack();
     VEL_TRY_COMPARE(undo->undoText(), QStringLiteral("Move to Trash"));
     undo->undo();
-    QVERIFY(f.tree.exists(QStringLiteral("docs/a.txt")));
+    VEL_TRY_VERIFY(f.tree.exists(QStringLiteral("docs/a.txt")));
     QCOMPARE(f.tree.read(QStringLiteral("docs/a.txt")), QByteArray("a"));
 }
 
@@ -173,8 +173,7 @@ void TestBrowser::inlineRenameCommitsExactlyOnce()
     field->setText(QStringLiteral("  plans.txt  "));
     QTest::keyClick(field, Qt::Key_Return);
     b.table->setFocus();
-    QCoreApplication::processEvents();
-    QVERIFY(f.tree.exists(QStringLiteral("docs/plans.txt")));
+    VEL_TRY_VERIFY(f.tree.exists(QStringLiteral("docs/plans.txt")));
     QVERIFY(!f.tree.exists(QStringLiteral("docs/notes.txt")));
     VEL_TRY_COMPARE(b.names(), QStringList{QStringLiteral("plans.txt")});
     QCOMPARE(sound.count(), 0);

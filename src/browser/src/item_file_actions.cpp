@@ -132,7 +132,28 @@ void ItemFileActions::newFolder(const QString &folder)
 {
     const QString name = Core::localizedText(QStringLiteral("名称未設定フォルダ"),
                                              QStringLiteral("untitled folder"));
-    const auto created = m_host.services->fileOps->newFolder(folder, name);
+    struct Made
+    {
+        std::optional<Core::Result<QString>> path;
+        Core::FileItem item;
+    };
+    auto made = std::make_shared<Made>();
+    readDisk(
+        *m_host.services, folder, this,
+        [ops = m_host.services->fileOps,
+         services =
+             Core::FileItem::Services{*m_host.services->fileSystem, *m_host.services->attributes},
+         folder, name, made] {
+            made->path.emplace(ops->newFolder(folder, name));
+            if (*made->path)
+                made->item = Core::FileItem::fromPath(services, **made->path);
+        },
+        [this, made] { newFolderMade(*made->path, made->item); });
+}
+
+void ItemFileActions::newFolderMade(const Core::Result<QString> &created,
+                                    const Core::FileItem &item)
+{
     if (!created) {
         if (m_host.location)
             m_host.location->showNotice(
@@ -141,11 +162,9 @@ void ItemFileActions::newFolder(const QString &folder)
                                     Core::failureReason(Core::FailedAct::Copy, created.error())));
         return m_host.beep();
     }
-    const QString path = *created;
-    QTimer::singleShot(0, this, [this, path] {
+    QTimer::singleShot(0, this, [this, path = *created, item] {
         m_host.selection->selectPaths({path});
-        Q_EMIT inlineRenameRequested(Core::FileItem::fromPath(
-            {*m_host.services->fileSystem, *m_host.services->attributes}, path));
+        Q_EMIT inlineRenameRequested(item);
     });
 }
 
@@ -235,9 +254,9 @@ void ItemFileActions::deletePermanently(const QStringList &paths)
     m_host.selection->set({});
 }
 
-bool ItemFileActions::moveInto(const QStringList &paths, const QString &folder)
+void ItemFileActions::moveInto(const QStringList &paths, const QString &folder)
 {
-    return moveInBatch(paths, folder, {});
+    moveInBatch(paths, folder, {});
 }
 
 void ItemFileActions::dropInto(const QStringList &paths, const QString &folder,
@@ -256,26 +275,45 @@ void ItemFileActions::dropInto(const QStringList &paths, const QString &folder,
         {});
 }
 
-bool ItemFileActions::moveInBatch(const QStringList &paths, const QString &folder,
+void ItemFileActions::moveInBatch(const QStringList &paths, const QString &folder,
                                   PathBatchThen moved)
 {
     if (paths.isEmpty())
-        return false;
-    const QStringList movable = m_host.services->fileOps->movableItems(paths, folder);
-    if (movable.isEmpty())
-        return false;
-    runPathBatch(
-        Core::FileOperationQueue::Kind::Move,
-        [ops = m_host.services->fileOps, movable, folder](Core::OperationProgress &progress) {
-            return ops->moveItems(movable, folder, &progress);
+        return;
+    // Which items can go is asked of the disk, which may be slow to answer; the batch
+    // starts once it has.
+    auto movable = std::make_shared<QStringList>();
+    readDisk(
+        *m_host.services, folder, this,
+        [ops = m_host.services->fileOps, paths, folder, movable] {
+            *movable = ops->movableItems(paths, folder);
         },
-        std::move(moved));
-    return true;
+        [this, folder, movable, moved = std::move(moved)]() mutable {
+            if (movable->isEmpty())
+                return;
+            runPathBatch(
+                Core::FileOperationQueue::Kind::Move,
+                [ops = m_host.services->fileOps, movable = *movable,
+                 folder](Core::OperationProgress &progress) {
+                    return ops->moveItems(movable, folder, &progress);
+                },
+                std::move(moved));
+        });
 }
 
 void ItemFileActions::rename(const Core::FileItem &item, const QString &newName)
 {
-    const auto renamed = m_host.services->fileOps->renameItem(item.path(), newName);
+    auto renamed = std::make_shared<std::optional<Core::Result<QString>>>();
+    readDisk(
+        *m_host.services, item.path(), this,
+        [ops = m_host.services->fileOps, path = item.path(), newName, renamed] {
+            renamed->emplace(ops->renameItem(path, newName));
+        },
+        [this, newName, renamed] { renamedTo(newName, **renamed); });
+}
+
+void ItemFileActions::renamedTo(const QString &newName, const Core::Result<QString> &renamed)
+{
     if (!renamed) {
         // The error sound is silent on a desktop without a sound theme: say it as well.
         if (m_host.location)

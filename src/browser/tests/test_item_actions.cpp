@@ -386,15 +386,19 @@ private Q_SLOTS:
         act.services.fileOps = &ops;
         Browser::FileBrowserView &view = act.make();
 
-        view.actions().files().rename(item(a), u" b.txt"_s);
+        const auto rename = [&](const QString &newName) {
+            view.actions().files().rename(item(a), newName);
+            act.f.queue.finishAll();
+        };
+        rename(u" b.txt"_s);
         QCOMPARE(act.f.beeps, 1);
         QCOMPARE(view.location().notice(), u"The name “b.txt” is already taken."_s);
         QVERIFY(QFileInfo::exists(a));
-        view.actions().files().rename(item(a), u"a/b"_s);
+        rename(u"a/b"_s);
         QCOMPARE(act.f.beeps, 2);
         QCOMPARE(view.location().notice(),
                  u"Could not rename to “a/b”: a name cannot contain “/” or “:”."_s);
-        view.actions().files().rename(item(a), u".."_s);
+        rename(u".."_s);
         QCOMPARE(view.location().notice(), u"Could not rename to “..”."_s);
     }
 
@@ -539,6 +543,60 @@ private Q_SLOTS:
         QVERIFY(added.isEmpty());
         disk.release();
         VEL_TRY_COMPARE(added, QStringList{sub});
+    }
+
+    // Renaming, a new folder and Move To ask a disk that may not answer (a network mount
+    // whose server stopped): the window goes on meanwhile, and each result shows once
+    // the disk answers, as it would have at once.
+    void fileActionsWaitForTheDiskOffTheMainThread()
+    {
+        TestSupport::Watchdog watchdog("fileActionsWaitForTheDiskOffTheMainThread");
+        QTemporaryDir dir;
+        const QString a = dir.path() + u"/a.txt"_s;
+        const QString b = dir.path() + u"/b.txt"_s;
+        const QString inbox = dir.path() + u"/inbox"_s;
+        QVERIFY(QDir().mkpath(inbox));
+        for (const QString &path : {a, b}) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        Platform::FakeExtendedAttributes attributes;
+        Actions act;
+        // Declared after what its questions use: it lets them go and waits for them first.
+        TestSupport::HeldDisk disk;
+        act.services.fileSystem = &act.f.fileSystem;
+        act.services.attributes = &attributes;
+        act.services.readDisk = [runner = disk.runner()](const QString &, QObject *context,
+                                                         std::function<void()> work,
+                                                         std::function<void()> done) {
+            runner(context, std::move(work), std::move(done));
+        };
+        Browser::FileBrowserView &view = act.make();
+        Browser::ItemFileActions &files = view.actions().files();
+        QSignalSpy renameFields(&files, &Browser::ItemFileActions::inlineRenameRequested);
+        const int listings = disk.asked();
+
+        files.rename(item(a), u"c.txt"_s);
+        files.newFolder(dir.path());
+        files.moveInto({b}, inbox);
+        QCOMPARE(disk.asked(), listings + 3);
+        bool ticked = false;
+        QTimer::singleShot(0, &view, [&ticked] { ticked = true; });
+        VEL_TRY_VERIFY(ticked);
+        QVERIFY(QFileInfo::exists(a));
+        QVERIFY(renameFields.isEmpty());
+
+        disk.release();
+        VEL_TRY_COMPARE(disk.answered(), listings + 3);
+        QVERIFY(!QFileInfo::exists(a));
+        QVERIFY(QFileInfo::exists(dir.path() + u"/c.txt"_s));
+        VEL_TRY_COMPARE(renameFields.size(), 1);
+        const auto made = renameFields.first().first().value<Core::FileItem>();
+        QCOMPARE(made.path(), dir.path() + u"/untitled folder"_s);
+        QVERIFY(made.isDirectory());
+        act.f.queue.finishAll(); // the move's batch
+        QVERIFY(QFileInfo::exists(inbox + u"/b.txt"_s));
+        QCOMPARE(act.f.beeps, 0);
     }
 };
 

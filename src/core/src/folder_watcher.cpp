@@ -3,6 +3,7 @@
 #include "core/notification_center.h"
 #include "core/notification_names.h"
 #include "core/url_path.h"
+#include "core/work.h"
 
 #include "platform/file_system.h"
 #include "platform/path_codec.h"
@@ -16,6 +17,37 @@ namespace {
 // The parent folder is searched on the main thread, one status an entry: beyond this
 // many entries the folder counts as gone rather than stall the window.
 constexpr qsizetype largestParentSearched = 20000;
+
+using FolderIdentity = std::pair<quint64, quint64>;
+
+// Where the folder `path` was is now, when it was renamed inside its parent folder.
+std::optional<QString> renamedFolderPath(Platform::FileSystem &fileSystem, const QString &path,
+                                         const FolderIdentity &identity)
+{
+    const auto isWatched = [&](const Platform::Result<Platform::EntryStatus> &status) {
+        return status && status->isDirectory() &&
+               FolderIdentity(status->device, status->inode) == identity;
+    };
+    if (isWatched(fileSystem.status(path, Platform::Links::DontFollow)))
+        return std::nullopt;
+    const std::optional<QString> parent = UrlPath::parentFolder(path);
+    if (!parent)
+        return std::nullopt;
+    const Platform::Result<Platform::Directory> folder = fileSystem.openDirectory(*parent);
+    if (!folder)
+        return std::nullopt;
+    const Platform::Result<Platform::DirectoryNames> names = fileSystem.readDirectory(*folder);
+    if (!names || names->size() > largestParentSearched)
+        return std::nullopt;
+    for (qsizetype i = 0; i < names->size(); ++i) {
+        const QByteArray name = names->shared(i);
+        if (isWatched(fileSystem.statusAt(*folder, name, Platform::Links::DontFollow))) {
+            const QString base = *parent == QLatin1String("/") ? QString() : *parent;
+            return base + QLatin1Char('/') + Platform::PathCodec::decode(name);
+        }
+    }
+    return std::nullopt;
+}
 
 } // namespace
 
@@ -70,6 +102,8 @@ Result<void> DirectoryWatcher::watch(const QString &folder)
 
 void DirectoryWatcher::stop()
 {
+    ++m_watchNumber;
+    m_searching = false;
     m_timer.stop();
     m_burst.reported();
     m_path.clear();
@@ -97,7 +131,32 @@ void DirectoryWatcher::report()
 {
     m_burst.reported();
     const QString path = m_path;
-    if (const auto renamed = renamedPath()) {
+    // A change while the search runs is told with the search's answer: the listing that
+    // follows it shows both.
+    if (m_searching)
+        return;
+    if (!m_fileSystem || !m_identity)
+        return announce(path, std::nullopt);
+    auto renamed = std::make_shared<std::optional<QString>>();
+    m_searching = Work::shared().run(
+        WorkShare::disk(path), this,
+        [fileSystem = m_fileSystem, path, identity = *m_identity, renamed] {
+            *renamed = renamedFolderPath(*fileSystem, path, identity);
+        },
+        [this, path, watchNumber = m_watchNumber, renamed] {
+            if (watchNumber != m_watchNumber)
+                return;
+            m_searching = false;
+            announce(path, *renamed);
+        });
+    // Refused (a disk with too much work waiting), the change is told without a search.
+    if (!m_searching)
+        announce(path, std::nullopt);
+}
+
+void DirectoryWatcher::announce(const QString &path, const std::optional<QString> &renamed)
+{
+    if (renamed) {
         // Reported once: whoever follows the move watches the folder at its new path.
         m_identity.reset();
         m_center.post(Names::tessalineItemsMoved, QVariant::fromValue(ItemMoves{{path, *renamed}}));
@@ -105,35 +164,6 @@ void DirectoryWatcher::report()
     if (m_announcements == Announcements::ChangesAndMoves)
         m_center.post(Names::tessalineWatchedFolderChanged, path);
     Q_EMIT folderChanged(path);
-}
-
-std::optional<QString> DirectoryWatcher::renamedPath() const
-{
-    if (!m_fileSystem || !m_identity)
-        return std::nullopt;
-    const auto isWatched = [&](const Platform::Result<Platform::EntryStatus> &status) {
-        return status && status->isDirectory() &&
-               std::pair<quint64, quint64>(status->device, status->inode) == *m_identity;
-    };
-    if (isWatched(m_fileSystem->status(m_path, Platform::Links::DontFollow)))
-        return std::nullopt;
-    const std::optional<QString> parent = UrlPath::parentFolder(m_path);
-    if (!parent)
-        return std::nullopt;
-    const Platform::Result<Platform::Directory> folder = m_fileSystem->openDirectory(*parent);
-    if (!folder)
-        return std::nullopt;
-    const Platform::Result<Platform::DirectoryNames> names = m_fileSystem->readDirectory(*folder);
-    if (!names || names->size() > largestParentSearched)
-        return std::nullopt;
-    for (qsizetype i = 0; i < names->size(); ++i) {
-        const QByteArray name = names->shared(i);
-        if (isWatched(m_fileSystem->statusAt(*folder, name, Platform::Links::DontFollow))) {
-            const QString base = *parent == QLatin1String("/") ? QString() : *parent;
-            return base + QLatin1Char('/') + Platform::PathCodec::decode(name);
-        }
-    }
-    return std::nullopt;
 }
 
 } // namespace Core

@@ -3,6 +3,7 @@
 #include "core/notification_center.h"
 #include "core/notification_names.h"
 
+#include "platform/fake_file_system.h"
 #include "platform/fake_folder_events.h"
 #include "platform/file_system.h"
 #include "platform/folder_events.h"
@@ -12,8 +13,11 @@
 #include "testsupport/test_main.h"
 
 #include <QDir>
+#include <QSemaphore>
 #include <QSignalSpy>
+#include <QTimer>
 
+#include <atomic>
 #include <cerrno>
 #include <memory>
 #include <vector>
@@ -70,6 +74,7 @@ private Q_SLOTS:
     void renamedFolderIsStillReportedUnderItsOldPath();
     void folderRenamedInItsParentIsFoundAgain_data();
     void folderRenamedInItsParentIsFoundAgain();
+    void theSearchForARenamedFolderLeavesTheMainThreadFree();
     void removedFolderIsReportedOnceAndItsWatchEnds();
     void watchingAnotherFolderDropsThePendingReport();
     void kernelWatchesShareOneDescriptor();
@@ -274,6 +279,40 @@ void TestFolderWatcher::folderRenamedInItsParentIsFoundAgain()
     f.events.send(old, {ChangeKind::Entries});
     QVERIFY(reports.wait(TestSupport::hangGuardMs));
     QCOMPARE(moves, expected);
+}
+
+// The search asks a disk that may not answer: the window goes on while it waits, and the
+// report comes with the answer.
+void TestFolderWatcher::theSearchForARenamedFolderLeavesTheMainThreadFree()
+{
+    TestSupport::TempTree tree;
+    const QString old = tree.folder(QStringLiteral("p/old"));
+    Platform::FakeFileSystem fileSystem;
+    QSemaphore release;
+    std::atomic<int> held = 0;
+    Fixture f;
+    DirectoryWatcher watcher(
+        f.hub, f.center, [&] { return f.clock.now(); }, &fileSystem);
+    QVERIFY(watcher.watch(old));
+    fileSystem.setBeforeCall([&](Platform::FileSystemCall call, const QString &path) {
+        if (call != Platform::FileSystemCall::Status || path != old)
+            return;
+        ++held;
+        // Bounded only so that a fault fails the test instead of hanging it.
+        (void)release.tryAcquire(1, TestSupport::hangGuardMs);
+    });
+    QSignalSpy reports(&watcher, &DirectoryWatcher::folderChanged);
+    f.events.send(old, {ChangeKind::Entries});
+    VEL_TRY_COMPARE(held.load(), 1);
+    bool ticked = false;
+    QTimer::singleShot(0, [&ticked] { ticked = true; });
+    VEL_TRY_VERIFY(ticked);
+    QVERIFY(reports.isEmpty());
+    QVERIFY(watcher.hasPendingReport());
+    release.release();
+    VEL_TRY_COMPARE(reports.count(), 1);
+    QCOMPARE(reports.first().first().toString(), old);
+    QVERIFY(!watcher.hasPendingReport());
 }
 
 void TestFolderWatcher::removedFolderIsReportedOnceAndItsWatchEnds()

@@ -14,7 +14,6 @@
 #include "testsupport/test_main.h"
 
 #include <QSemaphore>
-#include <QThreadPool>
 
 #include <atomic>
 

@@ -49,15 +49,15 @@ public:
     // the items it offered.
     void deleteOffered();
     void deletePermanently(const QStringList &paths);
-    // Moves those of the items that can go into the folder now (and beeps after a
-    // failure); false when none can.
-    bool moveInto(const QStringList &paths, const QString &folder);
+    // Moves those of the items that can go into the folder (and beeps after a failure),
+    // once the disk has said which can; nothing when none can.
+    void moveInto(const QStringList &paths, const QString &folder);
     // The items a drop carries (already found to go: see Core::planFolderDrop) move into
     // the folder, or are copied when `action` is Qt::CopyAction; the batch skips any that
     // can no longer go, and beeps after a failure.
     void dropInto(const QStringList &paths, const QString &folder, Qt::DropAction action);
-    // The rename field's new name for an item. A refusal beeps and says why in the
-    // status bar.
+    // The rename field's new name for an item, given once the disk has answered. A
+    // refusal beeps and says why in the status bar.
     void rename(const Core::FileItem &item, const QString &newName);
     // Why a rename to `newName` failed with the system error `error`, for people.
     static QString renameFailureNotice(const QString &newName, const Platform::Error &error);
@@ -85,7 +85,9 @@ private:
     Core::FileOperationQueue &operations();
     void runPathBatch(Core::FileOperationQueue::Kind kind, PathBatchWork work, PathBatchThen then);
     PathBatchThen selectingResults();
-    bool moveInBatch(const QStringList &paths, const QString &folder, PathBatchThen moved);
+    void moveInBatch(const QStringList &paths, const QString &folder, PathBatchThen moved);
+    void newFolderMade(const Core::Result<QString> &created, const Core::FileItem &item);
+    void renamedTo(const QString &newName, const Core::Result<QString> &renamed);
     void sayTrashFailures(const QList<Core::ItemFailure> &failures);
     // The item the browser shows for the path, or one made from the path alone.
     Core::FileItem shownItem(const QString &path) const;

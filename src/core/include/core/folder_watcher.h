@@ -53,8 +53,10 @@ private:
 // it was given the file system, a watcher whose folder got another name in the same
 // parent folder finds it there again (the same entry on the same device) and, before
 // its report, posts tessalineItemsMoved with the move, so that what shows the folder
-// can follow it. A folder that was removed is reported once more; its watch then ends
-// and the watcher stops watching on its own.
+// can follow it. That search asks the disk, so it runs off the main thread (Core::Work,
+// on the threads of the folder's disk) and the report follows its answer. A folder that
+// was removed is reported once more; its watch then ends and the watcher stops watching
+// on its own.
 class DirectoryWatcher : public QObject
 {
     Q_OBJECT
@@ -84,7 +86,7 @@ public:
 
     QString watchedPath() const { return m_path; }
     bool isWatching() const { return m_subscription.has_value(); }
-    bool hasPendingReport() const { return m_timer.isActive(); }
+    bool hasPendingReport() const { return m_timer.isActive() || m_searching; }
 
 Q_SIGNALS:
     void folderChanged(const QString &path);
@@ -92,8 +94,7 @@ Q_SIGNALS:
 private:
     void eventArrived(FolderWatchHub::Event event);
     void report();
-    // Where the watched folder is now when it was renamed inside its parent folder.
-    std::optional<QString> renamedPath() const;
+    void announce(const QString &path, const std::optional<QString> &renamed);
 
     FolderWatchHub &m_hub;
     NotificationCenter &m_center;
@@ -106,6 +107,10 @@ private:
     // The watched folder's device and entry number when watching began.
     std::optional<std::pair<quint64, quint64>> m_identity;
     std::optional<FolderWatchHub::Subscription> m_subscription;
+    // A search for the renamed folder is under way; its answer counts only while the
+    // watch it was made for lasts.
+    bool m_searching = false;
+    quint64 m_watchNumber = 0;
 };
 
 } // namespace Core

@@ -193,7 +193,7 @@ void ContentView::makePaletteHost()
     PaletteHost::Hooks hooks;
     hooks.openDirectory = [this](const QString &folder) { openDirectory(folder); };
     hooks.moveItems = [this](const QStringList &paths, const QString &folder) {
-        return moveInBatch(paths, folder, Qt::MoveAction);
+        moveInBatch(paths, folder, Qt::MoveAction);
     };
     hooks.focusTerminal = [this] { m_pane->focus().focusTerminal(terminalFocusRetries); };
     hooks.cloudLocations = [this] { return m_sidebar->view().cloudLocations(); };
@@ -205,32 +205,36 @@ void ContentView::showPalette()
     m_palette->show();
 }
 
-int ContentView::moveInBatch(const QStringList &paths, const QString &destination,
-                             Qt::DropAction action)
+void ContentView::moveInBatch(const QStringList &paths, const QString &destination,
+                              Qt::DropAction action)
 {
     Q_ASSERT(action == Qt::MoveAction || action == Qt::CopyAction);
     // Each item moves on its own; the rest go on past one that fails, which beeps. A
     // copy leaves out what a move would leave out: items already there, and folders
-    // asked into themselves.
+    // asked into themselves. Which those are is asked of the disk, off the main thread.
     auto ops = std::make_shared<Core::FileOps>(Core::FileOps::Services{
         m_services.fileSystem, m_services.trash, m_services.moveDestinations, &m_services.center});
-    const QStringList movable = ops->movableItems(paths, destination);
-    if (movable.isEmpty())
-        return 0;
-    const bool copies = action == Qt::CopyAction;
-    Core::enqueueBatch<QString>(
-        *m_operations,
-        copies ? Core::FileOperationQueue::Kind::Copy : Core::FileOperationQueue::Kind::Move,
-        [ops, movable, destination, copies](Core::OperationProgress &progress) {
-            return copies ? ops->copyItems(movable, destination, &progress)
-                          : ops->moveItems(movable, destination, &progress);
-        },
-        [sound = &m_services.sound](const Core::BatchOutcome<QString> &outcome) {
-            if (outcome.hasFailures())
-                sound->beep();
-        },
-        Core::FailuresSaid::ByQueue, destination);
-    return int(movable.size());
+    auto movable = std::make_shared<QStringList>();
+    Browser::readDiskOnWorker(
+        destination, this,
+        [ops, paths, destination, movable] { *movable = ops->movableItems(paths, destination); },
+        [this, ops, movable, destination, copies = action == Qt::CopyAction] {
+            if (movable->isEmpty())
+                return m_services.sound.beep();
+            Core::enqueueBatch<QString>(
+                *m_operations,
+                copies ? Core::FileOperationQueue::Kind::Copy
+                       : Core::FileOperationQueue::Kind::Move,
+                [ops, movable = *movable, destination, copies](Core::OperationProgress &progress) {
+                    return copies ? ops->copyItems(movable, destination, &progress)
+                                  : ops->moveItems(movable, destination, &progress);
+                },
+                [sound = &m_services.sound](const Core::BatchOutcome<QString> &outcome) {
+                    if (outcome.hasFailures())
+                        sound->beep();
+                },
+                Core::FailuresSaid::ByQueue, destination);
+        });
 }
 
 void ContentView::makeTabDrops()

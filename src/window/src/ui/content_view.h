@@ -125,9 +125,9 @@ private:
     void refreshToolbarAndTitle();
     void makePaneController();
     void makeTabDrops();
-    // Queues a move (or for Qt::CopyAction a copy) of items; answers how many items are
-    // to go.
-    int moveInBatch(const QStringList &paths, const QString &destination, Qt::DropAction action);
+    // Queues a move (or for Qt::CopyAction a copy) of those items that can go, once the
+    // disk has said which; beeps when none can.
+    void moveInBatch(const QStringList &paths, const QString &destination, Qt::DropAction action);
     // What a drop of files into a folder carries out, worked out off the main thread, and
     // the drop carried out (see Core::planFolderDrop).
     Core::FileDropPlanner::Plan folderDropPlan() const;

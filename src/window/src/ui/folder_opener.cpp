@@ -1,7 +1,8 @@
 #include "ui/folder_opener.h"
 
 #include "app/main_window_state.h"
-#include "core/background_pool.h"
+#include "core/logging.h"
+#include "core/work.h"
 #include "platform/file_system.h"
 
 #include <memory>
@@ -23,8 +24,9 @@ void FolderOpener::open(const QString &path, Answered answered)
         return;
     }
     auto isFolder = std::make_shared<bool>(false);
-    Core::runInBackground(
-        this,
+    // On the threads of the path's own disk: a mount that hangs holds only those.
+    const bool asked = Core::Work::shared().run(
+        Core::WorkShare::disk(path), this,
         [&fileSystem = m_fileSystem, path, isFolder] {
             const Platform::Result<Platform::EntryStatus> status =
                 fileSystem.status(path, Platform::Links::Follow);
@@ -38,6 +40,11 @@ void FolderOpener::open(const QString &path, Answered answered)
             if (answered)
                 answered(*isFolder);
         });
+    if (!asked) {
+        qCWarning(lcFiles) << "too much work waits for the disk of" << path << "; not opened";
+        if (answered)
+            answered(false);
+    }
 }
 
 } // namespace Window::Ui

@@ -155,8 +155,7 @@ void PaletteHost::show()
         QStringList paths;
         for (const QUrl &url : files)
             paths.append(Core::UrlPath::fromUrl(url));
-        if (m_hooks.moveItems(paths, Core::UrlPath::fromUrl(folder)) == 0)
-            m_services.sound.beep();
+        m_hooks.moveItems(paths, Core::UrlPath::fromUrl(folder));
     };
     m_palette = new Palette::Ui::PaletteOverlay(std::move(model), m_host);
     const auto preset = m_services.theme ? m_services.theme->preset() : std::nullopt;

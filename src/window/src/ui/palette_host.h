@@ -40,8 +40,8 @@ public:
     struct Hooks
     {
         std::function<void(const QString &folder)> openDirectory;
-        // Queues a move of the files into the folder; answers how many are to go.
-        std::function<int(const QStringList &paths, const QString &folder)> moveItems;
+        // Queues a move of the files into the folder (a beep when none can go).
+        std::function<void(const QStringList &paths, const QString &folder)> moveItems;
         // Gives the terminal the focus, trying again while its view is being made.
         std::function<void()> focusTerminal;
         // The cloud locations the window's sidebar last found (off the main thread).
