@@ -165,7 +165,9 @@ void VtParser::feed(QByteArrayView bytes, VtHandler &handler)
     const auto *at = reinterpret_cast<const unsigned char *>(bytes.data());
     const unsigned char *const end = at + bytes.size();
     while (at < end) {
-        if (m_state == State::Ground && (*at >= 0x20 || m_needed > 0) && *at != 0x7f) {
+        // A character cut off by the end of the last write is ended by whatever comes,
+        // DEL included, just as it is when both arrive in one write.
+        if (m_state == State::Ground && ((*at >= 0x20 && *at != 0x7f) || m_needed > 0)) {
             printRun(at, end, handler);
             continue;
         }
