@@ -147,10 +147,8 @@ void BrowserListing::startHeldListing()
 
 void BrowserListing::startListing(const std::shared_ptr<Listing> &listing)
 {
-    if (m_listingUnderWay && listing->generation == m_reloadGeneration)
-        m_listingUnderWay->reading = true;
     listing->comparison.shown = m_items;
-    readDisk(
+    const bool asked = readDisk(
         m_services, listing->folder, this,
         [listing, lister = m_services.lister, listEntries = m_services.listEntries,
          readTags = m_services.readTags, freeSpace = m_services.freeSpace] {
@@ -187,6 +185,10 @@ void BrowserListing::startListing(const std::shared_ptr<Listing> &listing)
                     letGo(std::move(listing));
             });
         });
+    // A listing the disk refused (too much work waits for it) is not under way: the next
+    // reload asks again instead of waiting for it.
+    if (asked && m_listingUnderWay && listing->generation == m_reloadGeneration)
+        m_listingUnderWay->reading = true;
 }
 
 namespace {
@@ -219,7 +221,8 @@ bool BrowserListing::listNamesFirst(const std::shared_ptr<Listing> &listing, Nam
     if (!m_services.listNames || orderNeedsStatus(listing->sortOrder))
         return false;
     auto names = std::make_shared<QList<Core::FileItem>>();
-    readDisk(
+    // Refused, the whole listing is asked for at once instead.
+    return readDisk(
         m_services, listing->folder, this,
         [names, listNames = m_services.listNames, folder = listing->folder,
          hidden = listing->showHidden, order = listing->sortOrder] {
@@ -245,7 +248,6 @@ bool BrowserListing::listNamesFirst(const std::shared_ptr<Listing> &listing, Nam
             if (m_viewPainted)
                 startHeldListing();
         });
-    return true;
 }
 
 // The shown folder's entries, with every tag read when that is quick, else with the tags
@@ -280,7 +282,7 @@ void BrowserListing::readPendingTags(const std::shared_ptr<Listing> &listing)
     if (listing->comparison.shown.size() >= sortOffMainThreadFrom)
         Core::releaseInBackground(std::exchange(listing->comparison.shown, {}));
     listing->comparison.shown = m_items;
-    readDisk(
+    const bool asked = readDisk(
         m_services, listing->folder, this,
         [listing, readTags = m_services.readTags] {
             readTags(listing->byName, listing->previous);
@@ -294,6 +296,9 @@ void BrowserListing::readPendingTags(const std::shared_ptr<Listing> &listing)
             applyListing(*listing);
             letGo(std::move(listing));
         });
+    // Refused, the entries shown go on without the tags not read yet.
+    if (!asked)
+        letGo(listing);
 }
 
 // The folder shown is also the last column when the columns reach it: its listing is

@@ -3,6 +3,7 @@
 #include "core/background_pool.h"
 #include "core/file_item.h"
 #include "core/file_tags.h"
+#include "core/localized_text.h"
 #include "core/logging.h"
 #include "core/work.h"
 
@@ -61,20 +62,33 @@ void runOnWorker(QObject *context, std::function<void()> work, std::function<voi
     Core::runInBackground(context, std::move(work), std::move(done));
 }
 
-void readDiskOnWorker(const QString &path, QObject *context, std::function<void()> work,
+bool readDiskOnWorker(const QString &path, QObject *context, std::function<void()> work,
                       std::function<void()> done)
 {
-    if (!Core::Work::shared().run(Core::WorkShare::disk(path), context, std::move(work),
-                                  std::move(done)))
-        qCWarning(lcFiles) << "too much work waits for the disk of" << path << "; not read";
+    if (Core::Work::shared().run(Core::WorkShare::disk(path), context, std::move(work),
+                                 std::move(done)))
+        return true;
+    qCWarning(lcFiles) << "too much work waits for the disk of" << path << "; not read";
+    return false;
 }
 
-void readDisk(const BrowserServices &services, const QString &path, QObject *context,
+bool readDisk(const BrowserServices &services, const QString &path, QObject *context,
               std::function<void()> work, std::function<void()> done)
 {
     if (services.readDisk)
         return services.readDisk(path, context, std::move(work), std::move(done));
     services.runInBackground(context, std::move(work), std::move(done));
+    return true;
+}
+
+QString diskBusyText(const QString &path)
+{
+    return Core::localizedText(
+        QStringLiteral("「{0}」のディスクには待っている作業が多すぎます。ディスクが応答してから、"
+                       "もう一度お試しください。"),
+        QStringLiteral("Too much work is waiting for the disk of “{0}”. Try again once the "
+                       "disk answers."),
+        path);
 }
 
 void askDisk(const BrowserServices &services, QObject *context, std::function<void()> work,

@@ -97,8 +97,11 @@ void FolderListings::refreshInBackground(const QString &folder)
                                                                  std::function<void()> work,
                                                                  std::function<void()> done) {
                                   run(context, std::move(work), std::move(done));
+                                  return true;
                               };
-    read(
+    // Refused when the folder's disk has too much work waiting: the column keeps what it
+    // shows (nothing, for a folder never listed).
+    (void)read(
         folder, this,
         [lister = m_services.lister, folder, hidden, order, refresh] {
             refresh->listed = lister(folder, hidden, {});

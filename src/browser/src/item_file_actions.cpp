@@ -138,8 +138,8 @@ void ItemFileActions::newFolder(const QString &folder)
         Core::FileItem item;
     };
     auto made = std::make_shared<Made>();
-    readDisk(
-        *m_host.services, folder, this,
+    actOnDisk(
+        folder,
         [ops = m_host.services->fileOps,
          services =
              Core::FileItem::Services{*m_host.services->fileSystem, *m_host.services->attributes},
@@ -218,6 +218,16 @@ void ItemFileActions::sayTrashFailures(const QList<Core::ItemFailure> &failures)
     m_host.location->showNotice(report.summary, offer, report.details);
 }
 
+void ItemFileActions::actOnDisk(const QString &path, std::function<void()> work,
+                                std::function<void()> done)
+{
+    if (readDisk(*m_host.services, path, this, std::move(work), std::move(done)))
+        return;
+    if (m_host.location)
+        m_host.location->showNotice(diskBusyText(path));
+    m_host.beep();
+}
+
 Core::FileItem ItemFileActions::shownItem(const QString &path) const
 {
     if (m_host.displayed)
@@ -283,8 +293,8 @@ void ItemFileActions::moveInBatch(const QStringList &paths, const QString &folde
     // Which items can go is asked of the disk, which may be slow to answer; the batch
     // starts once it has.
     auto movable = std::make_shared<QStringList>();
-    readDisk(
-        *m_host.services, folder, this,
+    actOnDisk(
+        folder,
         [ops = m_host.services->fileOps, paths, folder, movable] {
             *movable = ops->movableItems(paths, folder);
         },
@@ -304,8 +314,8 @@ void ItemFileActions::moveInBatch(const QStringList &paths, const QString &folde
 void ItemFileActions::rename(const Core::FileItem &item, const QString &newName)
 {
     auto renamed = std::make_shared<std::optional<Core::Result<QString>>>();
-    readDisk(
-        *m_host.services, item.path(), this,
+    actOnDisk(
+        item.path(),
         [ops = m_host.services->fileOps, path = item.path(), newName, renamed] {
             renamed->emplace(ops->renameItem(path, newName));
         },

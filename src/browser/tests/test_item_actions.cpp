@@ -12,12 +12,14 @@
 #include "core/file_tags.h"
 #include "core/move_destination_store.h"
 #include "core/path_list_store.h"
+#include "core/work.h"
 #include "item_menu_lookup.h"
 #include "platform/fake_extended_attributes.h"
 #include "platform/fake_file_system.h"
 #include "platform/fake_trash.h"
 
 #include "testsupport/held_disk.h"
+#include "testsupport/held_folder.h"
 #include "testsupport/test_main.h"
 #include "testsupport/watchdog.h"
 
@@ -25,10 +27,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMimeData>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 
+#include <atomic>
 #include <cerrno>
 
 using namespace BrowserTest;
@@ -38,6 +43,17 @@ using Browser::ItemMenuEntry;
 using Browser::Presentation;
 
 namespace {
+
+// Makes `folder` and an empty file at each of `files`; false when one cannot be made.
+bool makeEmptyFiles(const QString &folder, const QStringList &files)
+{
+    if (!QDir().mkpath(folder))
+        return false;
+    for (const QString &path : files)
+        if (QFile file(path); !file.open(QIODevice::WriteOnly))
+            return false;
+    return true;
+}
 
 // A browser of /a showing 1, 2, 3 and the folder sub, with the sheets it can show and
 // the services the test fills in before it is made.
@@ -555,11 +571,7 @@ private Q_SLOTS:
         const QString a = dir.path() + u"/a.txt"_s;
         const QString b = dir.path() + u"/b.txt"_s;
         const QString inbox = dir.path() + u"/inbox"_s;
-        QVERIFY(QDir().mkpath(inbox));
-        for (const QString &path : {a, b}) {
-            QFile file(path);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-        }
+        QVERIFY(makeEmptyFiles(inbox, {a, b}));
         Platform::FakeExtendedAttributes attributes;
         Actions act;
         // Declared after what its questions use: it lets them go and waits for them first.
@@ -570,6 +582,7 @@ private Q_SLOTS:
                                                          std::function<void()> work,
                                                          std::function<void()> done) {
             runner(context, std::move(work), std::move(done));
+            return true;
         };
         Browser::FileBrowserView &view = act.make();
         Browser::ItemFileActions &files = view.actions().files();
@@ -597,6 +610,53 @@ private Q_SLOTS:
         act.f.queue.finishAll(); // the move's batch
         QVERIFY(QFileInfo::exists(inbox + u"/b.txt"_s));
         QCOMPARE(act.f.beeps, 0);
+    }
+
+    // A mount that stopped answering holds its disk's one thread and fills its queue: an
+    // action asked of it then is refused at once, and the notice says so, while what was
+    // taken on still happens once the mount answers.
+    void actionsTheDiskRefusesAreSaid()
+    {
+        TestSupport::Watchdog watchdog("actionsTheDiskRefusesAreSaid");
+        QTemporaryDir dir;
+        const QString hung = dir.path() + u"/hung"_s;
+        const QString a = hung + u"/a.txt"_s;
+        const QString b = dir.path() + u"/b.txt"_s;
+        QVERIFY(makeEmptyFiles(hung, {a, b}));
+        Platform::FakeExtendedAttributes attributes;
+        Actions act;
+        // The hung folder is a device of its own, with one thread and room for one more
+        // piece of work.
+        Core::Work work(
+            Core::WorkLimits{.threadsPerDevice = 1, .queuedPerDevice = 1},
+            [hung](const QString &path) -> std::uint64_t { return path.startsWith(hung) ? 1 : 2; });
+        TestSupport::HeldFolder held(act.f.fileSystem, hung, work);
+        act.services.fileSystem = &act.f.fileSystem;
+        act.services.attributes = &attributes;
+        act.services.readDisk = [&work](const QString &path, QObject *context,
+                                        std::function<void()> run, std::function<void()> done) {
+            return work.run(Core::WorkShare::disk(path), context, std::move(run), std::move(done));
+        };
+        Browser::FileBrowserView &view = act.make();
+        Browser::ItemFileActions &files = view.actions().files();
+        QSignalSpy renameFields(&files, &Browser::ItemFileActions::inlineRenameRequested);
+
+        files.rename(item(a), u"c.txt"_s); // runs, and hangs
+        VEL_TRY_VERIFY(held.reached() > 0);
+        files.newFolder(hung); // waits in the queue
+        QCOMPARE(act.f.beeps, 0);
+        QVERIFY(view.location().notice().isEmpty());
+        files.moveInto({b}, hung); // refused
+        QCOMPARE(act.f.beeps, 1);
+        QCOMPARE(view.location().notice(), Browser::diskBusyText(hung));
+
+        held.release();
+        VEL_TRY_COMPARE(renameFields.size(), 1);
+        QVERIFY(QFileInfo::exists(hung + u"/c.txt"_s));
+        QVERIFY(QFileInfo::exists(hung + u"/untitled folder"_s));
+        act.f.queue.finishAll();
+        QVERIFY(QFileInfo::exists(b));
+        QCOMPARE(act.f.beeps, 1);
     }
 };
 

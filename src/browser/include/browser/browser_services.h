@@ -88,8 +88,9 @@ using ItemSearcher =
 using BackgroundRunner =
     std::function<void(QObject *context, std::function<void()> work, std::function<void()> done)>;
 // The same for work that reads the disk at `path`: run where a mount that hangs holds up
-// only the work on that mount.
-using DiskRunner = std::function<void(const QString &path, QObject *context,
+// only the work on that mount. False when that disk has too much work waiting to take
+// more: nothing runs, and the caller tells the user (diskBusyText).
+using DiskRunner = std::function<bool(const QString &path, QObject *context,
                                       std::function<void()> work, std::function<void()> done)>;
 
 // The services and stores a browser uses, made by the application and handed to every
@@ -174,15 +175,19 @@ void askDisk(const BrowserServices &services, QObject *context, std::function<vo
              std::function<void()> done);
 
 // Reads the disk at `path` with the services' readDisk (runInBackground without it).
-void readDisk(const BrowserServices &services, const QString &path, QObject *context,
-              std::function<void()> work, std::function<void()> done);
+// False when the disk refused the work: nothing runs.
+[[nodiscard]] bool readDisk(const BrowserServices &services, const QString &path, QObject *context,
+                            std::function<void()> work, std::function<void()> done);
+// What the user is told when an action on `path` was refused because that disk has too
+// much work waiting (a mount that stopped answering, most likely).
+QString diskBusyText(const QString &path);
 
 // The application's background runner: a thread of Core::Work's processor share.
 void runOnWorker(QObject *context, std::function<void()> work, std::function<void()> done);
 // The application's disk runner: a thread of the share of the device that holds `path`
-// (Core::Work). A device whose queue is full refuses, and the work does not run.
-void readDiskOnWorker(const QString &path, QObject *context, std::function<void()> work,
-                      std::function<void()> done);
+// (Core::Work). A device whose queue is full refuses: false, and the work does not run.
+[[nodiscard]] bool readDiskOnWorker(const QString &path, QObject *context,
+                                    std::function<void()> work, std::function<void()> done);
 
 // The application's afterPendingPaints: the step is posted behind the widgets' paints,
 // which Qt posts at low priority, and dropped with `context`.

@@ -215,7 +215,7 @@ void ContentView::moveInBatch(const QStringList &paths, const QString &destinati
     auto ops = std::make_shared<Core::FileOps>(Core::FileOps::Services{
         m_services.fileSystem, m_services.trash, m_services.moveDestinations, &m_services.center});
     auto movable = std::make_shared<QStringList>();
-    Browser::readDiskOnWorker(
+    const bool asked = Browser::readDiskOnWorker(
         destination, this,
         [ops, paths, destination, movable] { *movable = ops->movableItems(paths, destination); },
         [this, ops, movable, destination, copies = action == Qt::CopyAction] {
@@ -235,6 +235,10 @@ void ContentView::moveInBatch(const QStringList &paths, const QString &destinati
                 },
                 Core::FailuresSaid::ByQueue, destination);
         });
+    if (!asked) {
+        sayInStatusBar(Browser::diskBusyText(destination));
+        m_services.sound.beep();
+    }
 }
 
 void ContentView::makeTabDrops()

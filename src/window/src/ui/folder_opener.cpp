@@ -1,8 +1,7 @@
 #include "ui/folder_opener.h"
 
 #include "app/main_window_state.h"
-#include "core/logging.h"
-#include "core/work.h"
+#include "browser/browser_services.h"
 #include "platform/file_system.h"
 
 #include <memory>
@@ -27,8 +26,8 @@ void FolderOpener::open(const QString &path, Answered answered)
     // Shared, so that a refusal below can still answer after the job took its copy.
     auto answer = std::make_shared<Answered>(std::move(answered));
     // On the threads of the path's own disk: a mount that hangs holds only those.
-    const bool asked = Core::Work::shared().run(
-        Core::WorkShare::disk(path), this,
+    const bool asked = Browser::readDiskOnWorker(
+        path, this,
         [&fileSystem = m_fileSystem, path, isFolder] {
             const Platform::Result<Platform::EntryStatus> status =
                 fileSystem.status(path, Platform::Links::Follow);
@@ -42,11 +41,8 @@ void FolderOpener::open(const QString &path, Answered answered)
             if (*answer)
                 (*answer)(*isFolder);
         });
-    if (!asked) {
-        qCWarning(lcFiles) << "too much work waits for the disk of" << path << "; not opened";
-        if (*answer)
-            (*answer)(false);
-    }
+    if (!asked && *answer)
+        (*answer)(false);
 }
 
 } // namespace Window::Ui
