@@ -51,10 +51,12 @@ public:
         const auto *files = m_server.fileSource();
         return files ? files->shelf() : QList<Protocol::RemoteShelfSection>{};
     }
-    std::optional<QList<Protocol::RemoteEntry>> list(const QString &folder) const override
+    void list(const QString &folder, ListReply reply) override
     {
-        const auto *files = m_server.fileSource();
-        return files ? files->list(folder) : std::nullopt;
+        if (auto *files = m_server.fileSource())
+            files->list(folder, std::move(reply));
+        else
+            reply(std::nullopt);
     }
     void reveal(const QString &path) override
     {

@@ -40,6 +40,13 @@ QString parentOf(const QString &path)
     return slash == 0 ? QStringLiteral("/") : path.first(slash);
 }
 
+bool isFolderOn(Platform::FileSystem &fileSystem, const QString &path)
+{
+    const Platform::Result<Platform::EntryStatus> status =
+        fileSystem.status(path, Platform::Links::Follow);
+    return status && status->isDirectory();
+}
+
 RemoteShelfItem folderItem(const Core::RegisteredDirectory &directory)
 {
     RemoteShelfItem item{directory.path, directory.name(), true, {}};
@@ -101,9 +108,7 @@ RemoteThumbnailer RemoteFileProvider::browserThumbnailer(Platform::FileSystem &f
 
 bool RemoteFileProvider::isFolder(const QString &path) const
 {
-    const Platform::Result<Platform::EntryStatus> status =
-        m_files.fileSystem.status(path, Platform::Links::Follow);
-    return status && status->isDirectory();
+    return isFolderOn(m_files.fileSystem, path);
 }
 
 QList<RemoteShelfItem> RemoteFileProvider::existingItems(const QStringList &paths) const
@@ -158,20 +163,31 @@ QList<RemoteShelfSection> RemoteFileProvider::shelf() const
     return sections;
 }
 
-std::optional<QList<RemoteEntry>> RemoteFileProvider::list(const QString &folder) const
+void RemoteFileProvider::list(const QString &folder, ListReply reply)
 {
-    return entries(folder, listingLimit);
+    // On the threads of the folder's disk: one that stopped answering holds up neither
+    // the server nor the companion's requests for other disks.
+    auto listed = std::make_shared<std::optional<QList<RemoteEntry>>>();
+    // Shared, so that a refusal below can still reply after the job took its copy.
+    auto answer = std::make_shared<ListReply>(std::move(reply));
+    const bool started = Core::Work::shared().run(
+        Core::WorkShare::disk(folder), this,
+        [files = m_files, folder, listed] { *listed = entries(files, folder, listingLimit); },
+        [answer, listed] { (*answer)(*listed); });
+    if (!started)
+        (*answer)(std::nullopt);
 }
 
-std::optional<QList<RemoteEntry>> RemoteFileProvider::entries(const QString &folder,
-                                                              qsizetype limit) const
+std::optional<QList<RemoteEntry>> RemoteFileProvider::entries(const Core::FileItem::Services &files,
+                                                              const QString &folder,
+                                                              qsizetype limit)
 {
     // The listing itself reports an unreadable folder as empty, so readability is
     // checked first.
-    if (!isFolder(folder) || !m_files.fileSystem.openDirectory(folder))
+    if (!isFolderOn(files.fileSystem, folder) || !files.fileSystem.openDirectory(folder))
         return std::nullopt;
     // Listed in name order already; the stable partition keeps it within each group.
-    QList<Core::FileItem> items = Core::FileItem::list(m_files, folder, false);
+    QList<Core::FileItem> items = Core::FileItem::list(files, folder, false);
     std::stable_partition(items.begin(), items.end(),
                           [](const Core::FileItem &item) { return item.isDirectory(); });
     QList<RemoteEntry> result;

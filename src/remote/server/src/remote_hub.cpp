@@ -236,11 +236,21 @@ void RemoteHub::afterResize(qint64 id, RemoteClientKey from)
 
 void RemoteHub::list(const QString &path, RemoteClientKey from)
 {
-    const auto entries = m_files ? m_files->list(path) : std::nullopt;
-    if (entries)
-        send(RemoteInbound::Listing{path, *entries}, from);
+    const auto answer = [hub = QPointer<RemoteHub>(this), path,
+                         from](const std::optional<QList<Protocol::RemoteEntry>> &entries) {
+        if (!hub)
+            return;
+        if (entries)
+            hub->send(RemoteInbound::Listing{path, *entries}, from);
+        else
+            hub->send(RemoteInbound::ListingFailed{path, cannotOpen}, from);
+    };
+    // The folder is read off the main thread and may take long (a mount that stopped
+    // answering): other requests are answered meanwhile, and this one once it is in.
+    if (m_files)
+        m_files->list(path, answer);
     else
-        send(RemoteInbound::ListingFailed{path, cannotOpen}, from);
+        answer(std::nullopt);
 }
 
 void RemoteHub::preview(const QString &path, RemoteClientKey from)

@@ -69,11 +69,11 @@ public:
     QList<QPair<QString, PreviewReply>> pendingPreviews;
 
     QList<Remote::Protocol::RemoteShelfSection> shelf() const override { return sections; }
-    std::optional<QList<Remote::Protocol::RemoteEntry>> list(const QString &folder) const override
+    void list(const QString &folder, ListReply reply) override
     {
         if (!folders.contains(folder))
-            return std::nullopt;
-        return folders.value(folder);
+            return reply(std::nullopt);
+        reply(folders.value(folder));
     }
     void reveal(const QString &path) override { reveals.append(path); }
     void preview(const QString &path, PreviewReply reply) override

@@ -8,6 +8,7 @@
 #include "sidebar/directory_store.h"
 #include "sidebar/obsidian_vaults.h"
 
+#include "testsupport/held_folder.h"
 #include "testsupport/temp_settings.h"
 #include "testsupport/test_main.h"
 
@@ -89,6 +90,21 @@ struct ProviderFixture
         };
     }
 
+    // The one reply to a listing, which comes on the main thread.
+    std::optional<QList<RemoteEntry>> listingOf(const QString &folder)
+    {
+        std::optional<std::optional<QList<RemoteEntry>>> reply;
+        bool onMainThread = false;
+        provider.list(folder, [&](const std::optional<QList<RemoteEntry>> &entries) {
+            onMainThread = QThread::currentThread() == qApp->thread();
+            reply = entries;
+        });
+        if (!TestSupport::waitFor([&] { return reply.has_value(); }) || !onMainThread)
+            return QList<RemoteEntry>{
+                {QStringLiteral("no reply on the main thread"), {}, false, 0, 0}};
+        return *reply;
+    }
+
     // The one reply to a preview, which comes on the main thread.
     RemoteInbound previewOf(const QString &path)
     {
@@ -124,6 +140,7 @@ private Q_SLOTS:
     void vaultsWhoseFolderExistsAreListed();
     void listingPutsFoldersFirstAndStopsAtTheLimit();
     void listingOfAnythingButAFolderIsNothing();
+    void aHungFolderHoldsUpNoOtherListing();
     void revealShowsTheFolder_data();
     void revealShowsTheFolder();
     void previewAnswers_data();
@@ -222,7 +239,7 @@ void TestRemoteFileProvider::listingPutsFoldersFirstAndStopsAtTheLimit()
     f.tree.folder(QStringLiteral("big/alpha2"));
     f.tree.file(QStringLiteral("big/.hidden"));
 
-    const auto entries = f.provider.list(f.tree.path(QStringLiteral("big")));
+    const auto entries = f.listingOf(f.tree.path(QStringLiteral("big")));
     QVERIFY(entries);
     QCOMPARE(entries->size(), RemoteFileProvider::listingLimit);
     QCOMPARE(
@@ -243,17 +260,43 @@ void TestRemoteFileProvider::listingOfAnythingButAFolderIsNothing()
 {
     ProviderFixture f;
     const QString locked = f.tree.folder(QStringLiteral("locked"));
-    QCOMPARE(f.provider.list(f.tree.file(QStringLiteral("plain.txt"))), std::nullopt);
-    QCOMPARE(f.provider.list(f.tree.path(QStringLiteral("missing"))), std::nullopt);
-    QCOMPARE(f.provider.list(f.tree.folder(QStringLiteral("empty"))),
+    QCOMPARE(f.listingOf(f.tree.file(QStringLiteral("plain.txt"))), std::nullopt);
+    QCOMPARE(f.listingOf(f.tree.path(QStringLiteral("missing"))), std::nullopt);
+    QCOMPARE(f.listingOf(f.tree.folder(QStringLiteral("empty"))),
              std::optional(QList<RemoteEntry>()));
     ::chmod(QFile::encodeName(locked).constData(), 0);
     const bool readable = f.fileSystem->openDirectory(locked).has_value();
-    const auto listed = f.provider.list(locked);
+    const auto listed = f.listingOf(locked);
     ::chmod(QFile::encodeName(locked).constData(), 0700);
     if (readable)
         QSKIP("this account reads folders without permission");
     QCOMPARE(listed, std::nullopt);
+}
+
+// A folder on a mount that stopped answering: its listing waits off the main thread,
+// and the listing of another folder asked after it is answered meanwhile.
+void TestRemoteFileProvider::aHungFolderHoldsUpNoOtherListing()
+{
+    ProviderFixture f;
+    const QString hung = f.tree.folder(QStringLiteral("hung"));
+    f.tree.file(QStringLiteral("hung/a.txt"));
+    f.tree.file(QStringLiteral("well/b.txt"));
+    TestSupport::HeldFolder held(*f.fileSystem, hung);
+    std::optional<std::optional<QList<RemoteEntry>>> hungReply;
+    f.provider.list(hung,
+                    [&](const std::optional<QList<RemoteEntry>> &entries) { hungReply = entries; });
+    QVERIFY(!hungReply);
+    VEL_TRY_VERIFY(held.reached() > 0);
+
+    const auto well = f.listingOf(f.tree.path(QStringLiteral("well")));
+    QVERIFY(well);
+    QCOMPARE(pathsOf(*well), QStringList{QStringLiteral("b.txt")});
+    QVERIFY(!hungReply);
+
+    held.release();
+    VEL_TRY_VERIFY(hungReply.has_value());
+    QVERIFY(*hungReply);
+    QCOMPARE(pathsOf(**hungReply), QStringList{QStringLiteral("a.txt")});
 }
 
 void TestRemoteFileProvider::revealShowsTheFolder_data()

@@ -19,13 +19,15 @@ class RemoteFileSource
 {
 public:
     using PreviewReply = std::function<void(const RemoteInbound &)>;
+    using ListReply = std::function<void(const std::optional<QList<RemoteEntry>> &)>;
 
     virtual ~RemoteFileSource() = default;
 
     // The sidebar places.
     virtual QList<RemoteShelfSection> shelf() const = 0;
-    // The folder's entries; nothing when the folder cannot be read.
-    virtual std::optional<QList<RemoteEntry>> list(const QString &folder) const = 0;
+    // Calls reply once, now or later on the main thread, with the folder's entries, or
+    // nothing when the folder cannot be read; a source that goes first drops the reply.
+    virtual void list(const QString &folder, ListReply reply) = 0;
     // Shows the folder, or the folder that holds the file, in the window.
     virtual void reveal(const QString &path) = 0;
     // Calls reply exactly once, now or later on the main thread, with a text preview,

@@ -21,8 +21,8 @@ namespace Remote::Server {
 
 // The file side of remote access: answers a companion's requests for the sidebar's
 // places, folder listings, reveals and previews from the disk and the sidebar's stores
-// as they are at that moment. Listings are read on the main thread, where the hub asks;
-// previews are read and encoded on worker threads and replied on the main thread. The
+// as they are at that moment. Listings and previews are read (and previews encoded) on
+// the threads of the disk they are on, and replied on the main thread. The
 // window makes one and hands it to the remote server, which does not own it.
 class RemoteFileProvider final : public QObject, public Protocol::RemoteFileSource
 {
@@ -53,14 +53,9 @@ public:
     ~RemoteFileProvider() override;
 
     QList<Protocol::RemoteShelfSection> shelf() const override;
-    std::optional<QList<Protocol::RemoteEntry>> list(const QString &folder) const override;
+    void list(const QString &folder, ListReply reply) override;
     void reveal(const QString &path) override;
     void preview(const QString &path, PreviewReply reply) override;
-
-    // The folder's visible entries, folders first, each group in name order, at most
-    // `limit`; nothing when the path is not a folder that can be read.
-    std::optional<QList<Protocol::RemoteEntry>> entries(const QString &folder,
-                                                        qsizetype limit) const;
 
     // Thumbnails as the browser makes them: pictures decoded within a memory limit and
     // page 1 of a PDF, read through the file system service, which opens regular files
@@ -68,6 +63,10 @@ public:
     static RemoteThumbnailer browserThumbnailer(Platform::FileSystem &fileSystem);
 
 private:
+    // The folder's visible entries, folders first, each group in name order, at most
+    // `limit`; nothing when the path is not a folder that can be read. Safe on workers.
+    static std::optional<QList<Protocol::RemoteEntry>>
+    entries(const Core::FileItem::Services &files, const QString &folder, qsizetype limit);
     QList<Protocol::RemoteShelfItem> existingItems(const QStringList &paths) const;
     QList<Protocol::RemoteShelfItem> vaultItems() const;
     bool isFolder(const QString &path) const;
