@@ -4,6 +4,7 @@
 // layout jdupes prints).
 
 #include "core/duplicate_finder.h"
+#include "platform/file_system.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -19,7 +20,8 @@ int main(int argc, char **argv)
     search.root = QFile::decodeName(argv[1]);
     search.includeHidden = true;
     search.threads = QByteArray(argv[2]).toInt();
-    const auto reader = Core::makeFileContentReader();
+    const auto fileSystem = Platform::makeLocalFileSystem();
+    const auto reader = Core::makeFileContentReader(*fileSystem);
     for (const Core::DuplicateGroup &group : Core::findDuplicates(search, *reader)) {
         for (const QString &path : group.paths)
             std::printf("%s\n", QFile::encodeName(path).constData());

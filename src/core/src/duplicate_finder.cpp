@@ -5,7 +5,7 @@
 #include "core/file_sort_order.h"
 #include "core/stoppable_sort.h"
 
-#include "platform/native_file.h"
+#include "platform/file_system.h"
 #include "platform/path_codec.h"
 #include "platform/processors.h"
 #include "platform/tree_walk.h"
@@ -48,19 +48,44 @@ constexpr size_t stopCheckInterval = 4096;
 class FileContentReader final : public ContentReader
 {
 public:
+    explicit FileContentReader(Platform::FileSystem &fileSystem) : m_fileSystem(fileSystem) {}
+
+    // Through the folder, so that a link at the end of the path is refused.
     int open(const QByteArray &path) override
     {
-        const int fd = Platform::openRegularFileAt(Platform::workingFolderDescriptor,
-                                                   path.constData(), Platform::LastLink::Refuse);
-        return fd < 0 ? -1 : fd;
+        const qsizetype slash = path.lastIndexOf('/');
+        const QByteArray name = path.mid(slash + 1);
+        const QByteArray parent = slash < 0    ? QByteArray(".")
+                                  : slash == 0 ? QByteArray("/")
+                                               : path.first(slash);
+        if (name.isEmpty())
+            return -1;
+        const Platform::Result<Platform::Directory> folder =
+            m_fileSystem.openDirectory(Platform::PathCodec::decode(parent));
+        if (!folder)
+            return -1;
+        const Platform::Result<int> fd = m_fileSystem.openRegularFileAt(*folder, name);
+        return fd ? *fd : -1;
     }
 
     qint64 read(int fd, char *into, qint64 size) override
     {
-        return Platform::readSome(fd, into, size);
+        const Platform::Result<qint64> got = m_fileSystem.readSome(fd, into, size);
+        return got ? *got : -1;
     }
 
-    void close(int fd) override { Platform::closeFile(fd); }
+    std::optional<Status> status(int fd) override
+    {
+        const Platform::Result<Platform::OpenFileStatus> status = m_fileSystem.statusOfOpenFile(fd);
+        if (!status)
+            return std::nullopt;
+        return Status{status->size, status->modified};
+    }
+
+    void close(int fd) override { (void)m_fileSystem.closeFile(fd); }
+
+private:
+    Platform::FileSystem &m_fileSystem;
 };
 
 Q_LOGGING_CATEGORY(lcDuplicates, "com.tessaline.app.duplicates", QtWarningMsg)
@@ -201,9 +226,8 @@ bool readFully(ContentReader &reader, int fd, char *into, qint64 size)
 // Whether the open file is still the one the walk measured, read to its end.
 bool unchanged(ContentReader &reader, int fd, const Candidate &candidate)
 {
-    Platform::OpenFileStatus status;
-    if (Platform::statusOfOpenFile(fd, status) != 0 || status.size != candidate.size ||
-        status.modified != candidate.modified)
+    const std::optional<ContentReader::Status> status = reader.status(fd);
+    if (!status || status->size != candidate.size || status->modified != candidate.modified)
         return false;
     // A file that grew after its recorded end is not the file that was measured.
     char probe;
@@ -515,9 +539,9 @@ QList<DuplicateGroup> groupsOf(const Paths &paths, const std::vector<Candidate> 
 
 } // namespace
 
-std::unique_ptr<ContentReader> makeFileContentReader()
+std::unique_ptr<ContentReader> makeFileContentReader(Platform::FileSystem &fileSystem)
 {
-    return std::make_unique<FileContentReader>();
+    return std::make_unique<FileContentReader>(fileSystem);
 }
 
 QList<DuplicateGroup> findDuplicates(const DuplicateSearch &search, ContentReader &reader,

@@ -1,5 +1,7 @@
 #include "core/duplicate_finder.h"
 
+#include "platform/fake_file_system.h"
+
 #include "testsupport/temp_tree.h"
 #include "testsupport/test_main.h"
 
@@ -10,6 +12,7 @@
 #include <QSet>
 
 #include <atomic>
+#include <cerrno>
 #include <stop_token>
 
 #include <fcntl.h>
@@ -60,6 +63,7 @@ public:
             afterRead(path, soFar);
         return got;
     }
+    std::optional<Status> status(int fd) override { return m_files->status(fd); }
     void close(int fd) override
     {
         QMutexLocker lock(&m_mutex);
@@ -78,7 +82,8 @@ private:
         QString path;
         qint64 read = 0;
     };
-    std::unique_ptr<ContentReader> m_files = makeFileContentReader();
+    std::unique_ptr<Platform::FileSystem> m_fileSystem = Platform::makeLocalFileSystem();
+    std::unique_ptr<ContentReader> m_files = makeFileContentReader(*m_fileSystem);
     QMutex m_mutex;
     QHash<int, Open> m_open;
 };
@@ -130,6 +135,8 @@ private Q_SLOTS:
     void hiddenFilesAndTheLimit();
     void aReadThatFailsLeavesTheFileOut_data();
     void aReadThatFailsLeavesTheFileOut();
+    void aFileTheDiskFailsIsNoDuplicate_data();
+    void aFileTheDiskFailsIsNoDuplicate();
     void aFileThatChangesDuringTheScanIsLeftOut();
     void aStopEndsTheScanWhereItIs_data();
     void aStopEndsTheScanWhereItIs();
@@ -292,6 +299,39 @@ void TestDuplicateFinder::hiddenFilesAndTheLimit()
              (QList<QStringList>{{u".b"_s, u".git/c"_s, u"a"_s}}));
     search.limit = 1;
     QCOMPARE(findDuplicates(search, reader), QList<DuplicateGroup>());
+}
+
+// The machine's reader goes through the file system: a file whose opening or reading
+// fails there is in no group, and its copies are no duplicates without it.
+void TestDuplicateFinder::aFileTheDiskFailsIsNoDuplicate_data()
+{
+    QTest::addColumn<Platform::FileSystemCall>("call");
+    QTest::addColumn<qint64>("size");
+    QTest::newRow("open") << Platform::FileSystemCall::OpenFile << qint64(10);
+    QTest::newRow("read of a small file") << Platform::FileSystemCall::ReadFile << qint64(10);
+    QTest::newRow("read of a large file")
+        << Platform::FileSystemCall::ReadFile << qint64(300 * 1024);
+}
+
+void TestDuplicateFinder::aFileTheDiskFailsIsNoDuplicate()
+{
+    QFETCH(Platform::FileSystemCall, call);
+    QFETCH(qint64, size);
+    TempTree tree;
+    const QByteArray bytes = pattern(size, 3);
+    tree.file(u"a"_s, bytes);
+    const QString failing = tree.file(u"b"_s, bytes);
+    tree.file(u"sub/c"_s, bytes);
+    tree.file(u"sub/d"_s, bytes);
+    Platform::FakeFileSystem fileSystem;
+    fileSystem.failCall(call, failing, EIO);
+    fileSystem.failCall(call, tree.path(u"sub/d"_s), EIO);
+    const auto reader = makeFileContentReader(fileSystem);
+    for (const int threads : {1, 4})
+        QCOMPARE(pathsOf(findDuplicates(searchOf(tree, threads), *reader), tree),
+                 (QList<QStringList>{{u"a"_s, u"sub/c"_s}}));
+    fileSystem.failCall(call, tree.path(u"sub/c"_s), EIO);
+    QCOMPARE(findDuplicates(searchOf(tree), *reader), QList<DuplicateGroup>());
 }
 
 void TestDuplicateFinder::aReadThatFailsLeavesTheFileOut_data()

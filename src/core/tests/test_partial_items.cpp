@@ -6,7 +6,6 @@
 
 #include "platform/fake_file_system.h"
 #include "platform/fake_trash.h"
-#include "platform/native_file.h"
 
 #include "testsupport/temp_tree.h"
 #include "testsupport/test_main.h"

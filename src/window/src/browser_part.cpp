@@ -98,12 +98,12 @@ Browser::BrowserPanels analysisPanels(const AppServices &s)
         const Core::JointStop joint(stop, quitting);
         return Core::FolderSizeEntry::scan(*fileSystem, folder, showHidden, 0, joint.token());
     };
-    panels.findDuplicates = [quitting = s.quitting](const QString &root, bool showHidden,
-                                                    std::stop_token stop) {
+    panels.findDuplicates = [fileSystem = &s.fileSystem, quitting = s.quitting](
+                                const QString &root, bool showHidden, std::stop_token stop) {
         Core::DuplicateSearch search;
         search.root = root;
         search.includeHidden = showHidden;
-        const auto reader = Core::makeFileContentReader();
+        const auto reader = Core::makeFileContentReader(*fileSystem);
         const Core::JointStop joint(stop, quitting);
         return Core::findDuplicates(search, *reader, joint.token());
     };

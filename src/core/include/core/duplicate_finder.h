@@ -5,7 +5,12 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 #include <stop_token>
+
+namespace Platform {
+class FileSystem;
+} // namespace Platform
 
 namespace Core {
 
@@ -34,10 +39,20 @@ public:
     virtual int open(const QByteArray &path) = 0;
     // Up to `size` bytes into `into`: the count, 0 at the end, -1 on an error.
     virtual qint64 read(int fd, char *into, qint64 size) = 0;
+    // The size and modification time (nanoseconds since the epoch) of the open file, or
+    // none when they cannot be read.
+    struct Status
+    {
+        qint64 size = 0;
+        qint64 modified = 0;
+    };
+    virtual std::optional<Status> status(int fd) = 0;
     virtual void close(int fd) = 0;
 };
 
-std::unique_ptr<ContentReader> makeFileContentReader();
+// Reads the files of `fileSystem`, which outlives the reader and is safe on several
+// threads at once.
+std::unique_ptr<ContentReader> makeFileContentReader(Platform::FileSystem &fileSystem);
 
 struct DuplicateSearch
 {
