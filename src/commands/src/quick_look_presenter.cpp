@@ -2,7 +2,6 @@
 
 #include "core/markdown_to_html.h"
 #include "platform/file_system.h"
-#include "platform/native_file.h"
 #include "platform/path_codec.h"
 #include "platform/private_file.h"
 
@@ -167,27 +166,27 @@ std::optional<QString> MarkdownPreviewItem::writeHTML(const QByteArray &page, co
     return target;
 }
 
-void MarkdownPreviewItem::cleanup(const MarkdownPreviewFolder &folder, const QSet<QString> &pages)
+void MarkdownPreviewItem::cleanup(Platform::FileSystem &fileSystem,
+                                  const MarkdownPreviewFolder &folder, const QSet<QString> &pages)
 {
-    // The system's own calls: the presenter may outlive the file system it was given (a
-    // preview released after its window's services at quit), and these pages are ours.
     for (const QString &page : pages) {
         if (QFileInfo(page).path() == folder.path())
-            (void)Platform::removeFile(Platform::PathCodec::encode(page).constData());
+            (void)fileSystem.removeFile(page);
     }
     // Only an empty folder goes: pages of another run of the program stay.
-    (void)Platform::removeEmptyFolder(Platform::PathCodec::encode(folder.path()).constData());
+    (void)fileSystem.removeEmptyFolder(folder.path());
 }
 
 QuickLookPresenter::QuickLookPresenter(Services services, QObject *parent)
-    : QObject(parent), m_services(std::move(services)), m_pages(std::make_shared<PageGuard>())
+    : QObject(parent), m_services(std::move(services)),
+      m_pageFiles(Platform::makeLocalFileSystem()), m_pages(std::make_shared<PageGuard>())
 {
 }
 
 QuickLookPresenter::~QuickLookPresenter()
 {
     endPreviews();
-    MarkdownPreviewItem::cleanup(m_services.folder, m_written);
+    MarkdownPreviewItem::cleanup(*m_pageFiles, m_services.folder, m_written);
 }
 
 void QuickLookPresenter::show(const QString &path, const QObject *requester)
@@ -276,7 +275,7 @@ void QuickLookPresenter::close()
     m_markdownItem.reset();
     m_requester.clear();
     endPreviews();
-    MarkdownPreviewItem::cleanup(m_services.folder, m_written);
+    MarkdownPreviewItem::cleanup(*m_pageFiles, m_services.folder, m_written);
     m_written.clear();
 }
 

@@ -95,7 +95,8 @@ public:
                                             const PagePlacer &place = {});
     // Deletes the given pages (those this run wrote), then the folder when that left it
     // empty. Failures are ignored.
-    static void cleanup(const MarkdownPreviewFolder &folder, const QSet<QString> &pages);
+    static void cleanup(Platform::FileSystem &fileSystem, const MarkdownPreviewFolder &folder,
+                        const QSet<QString> &pages);
 
     QString previewItemURL() const { return m_url; }
     QString previewItemTitle() const { return m_title; }
@@ -159,6 +160,10 @@ private:
     void endPreviews();
 
     Services m_services;
+    // The pages are cleaned up through a file system of the presenter's own: it may be
+    // released after the services it was given (a deferred release at quit), and its
+    // pages, in a private folder, are its own.
+    std::unique_ptr<Platform::FileSystem> m_pageFiles;
     std::shared_ptr<PageGuard> m_pages;
     std::optional<QString> m_url;
     std::optional<MarkdownPreviewItem> m_markdownItem;
