@@ -8,8 +8,10 @@
 
 #include <cerrno>
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -17,10 +19,16 @@ namespace Core {
 
 struct BackgroundSaver::State
 {
-    State(Write writeFile, QString file) : write(std::move(writeFile)), path(std::move(file)) {}
+    State(Write writeFile, QString file) : write(std::move(writeFile)), path(std::move(file))
+    {
+        if (!path.isEmpty())
+            device = Work::shared().deviceOf(path);
+    }
 
     const Write write;
     const QString path;
+    // The device of `path`, when there is one.
+    std::optional<std::uint64_t> device;
     std::mutex mutex;
     std::condition_variable settled;
     // Where the results go; cleared, under the mutex, when the saver goes.
@@ -33,6 +41,39 @@ struct BackgroundSaver::State
 };
 
 namespace {
+
+// The devices on which a last write was waited for in vain, until a write there ends.
+// A slow disk and one that no longer answers look the same from here, so the first wait
+// has a bound; but once one has run out, the disk is known not to answer, and quitting
+// waits for no other file on it: one bound in all, not one per file.
+class UnansweringDevices
+{
+public:
+    static UnansweringDevices &instance()
+    {
+        static UnansweringDevices *const devices = new UnansweringDevices;
+        return *devices;
+    }
+    bool contains(std::uint64_t device)
+    {
+        std::lock_guard lock(m_mutex);
+        return m_devices.contains(device);
+    }
+    void add(std::uint64_t device)
+    {
+        std::lock_guard lock(m_mutex);
+        m_devices.insert(device);
+    }
+    void answered(std::uint64_t device)
+    {
+        std::lock_guard lock(m_mutex);
+        m_devices.erase(device);
+    }
+
+private:
+    std::mutex m_mutex;
+    std::set<std::uint64_t> m_devices;
+};
 
 // Called with the state's mutex held, so that the context cannot go meanwhile; a posted
 // call that the context never receives goes with it.
@@ -76,6 +117,8 @@ void BackgroundSaver::writeInTurn(const std::shared_ptr<State> &state)
         state->pendingDone.clear();
         lock.unlock();
         Result<void> written = state->write(content);
+        if (state->device)
+            UnansweringDevices::instance().answered(*state->device);
         lock.lock();
         state->last = written;
         report(state->context, std::move(done), written);
@@ -109,9 +152,20 @@ void BackgroundSaver::save(QByteArray content, Done done)
 
 Result<void> BackgroundSaver::waitUntilSaved(std::chrono::milliseconds bound)
 {
-    std::unique_lock lock(m_state->mutex);
-    if (!m_state->settled.wait_for(lock, bound, [this] { return !m_state->running; }))
+    const auto stillWriting = [] {
         return fail(QStringLiteral("the file is still being written"), ETIMEDOUT);
+    };
+    const std::optional<std::uint64_t> device = m_state->device;
+    std::unique_lock lock(m_state->mutex);
+    if (!m_state->running)
+        return m_state->last;
+    if (device && UnansweringDevices::instance().contains(*device))
+        return stillWriting();
+    if (!m_state->settled.wait_for(lock, bound, [this] { return !m_state->running; })) {
+        if (device)
+            UnansweringDevices::instance().add(*device);
+        return stillWriting();
+    }
     return m_state->last;
 }
 

@@ -1,6 +1,9 @@
 #include "core/background_saver.h"
 
 #include "testsupport/test_main.h"
+#include "testsupport/watchdog.h"
+
+#include <QTemporaryDir>
 
 #include <QThread>
 #include <QTimer>
@@ -65,6 +68,7 @@ private Q_SLOTS:
     void writesOffTheMainThreadWhileTheWindowGoesOn();
     void aBurstCostsOneWriteAndTheNewestLands();
     void waitingForTheLastWriteIsBounded();
+    void aDiskThatDidNotAnswerIsNotWaitedForAgain();
     void aFailedWriteIsReportedToEveryContentItTook();
 };
 
@@ -134,6 +138,34 @@ void TestBackgroundSaver::waitingForTheLastWriteIsBounded()
     writes.letGo();
     QVERIFY(saver.waitUntilSaved());
     QCOMPARE(writes.written, QList<QByteArray>{"held"});
+}
+
+// Quitting flushes several files, most of them on one disk: once a wait there ran out,
+// the others do not wait out a bound each, until the disk writes again.
+void TestBackgroundSaver::aDiskThatDidNotAnswerIsNotWaitedForAgain()
+{
+    const QTemporaryDir folder;
+    HeldWrites writes;
+    BackgroundSaver settings(writes.write(), this, folder.filePath(QStringLiteral("settings")));
+    BackgroundSaver places(writes.write(), this, folder.filePath(QStringLiteral("places")));
+    settings.save("settings");
+    places.save("places");
+    VEL_TRY_COMPARE(writes.entered.load(), 2);
+    const Result<void> first = settings.waitUntilSaved(20ms);
+    QVERIFY(!first);
+    QCOMPARE(first.error().code, ETIMEDOUT);
+    {
+        const TestSupport::Watchdog guard("a wait on a disk known not to answer");
+        const Result<void> second = places.waitUntilSaved(24h);
+        QVERIFY(!second);
+        QCOMPARE(second.error().code, ETIMEDOUT);
+    }
+
+    writes.letGo();
+    VEL_TRY_VERIFY(!settings.isSaving() && !places.isSaving());
+    places.save("places again");
+    QVERIFY(places.waitUntilSaved());
+    QCOMPARE(writes.written.last(), QByteArray("places again"));
 }
 
 void TestBackgroundSaver::aFailedWriteIsReportedToEveryContentItTook()

@@ -1,5 +1,6 @@
 #include "platform/helper_process.h"
 
+#include "platform/child_reaper.h"
 #include "process_spawn.h"
 
 #include <algorithm>
@@ -155,9 +156,9 @@ void HelperProcess::kill()
     // The whole group, also after an end of the helper's own: nothing it started
     // outlives it.
     ::kill(-pid_t(m_pid), SIGKILL);
-    int status = 0;
-    while (::waitpid(pid_t(m_pid), &status, 0) < 0 && errno == EINTR) {
-    }
+    // Not waited for: killed in a read of a mount that does not answer, it goes only when
+    // the read returns.
+    reapWhenEnded(m_pid);
     for (int *descriptor : {&m_requests, &m_answers, &m_pidFd})
         if (*descriptor >= 0)
             ::close(std::exchange(*descriptor, -1));

@@ -1,5 +1,6 @@
 #include "platform/process_runner.h"
 
+#include "platform/child_reaper.h"
 #include "process_spawn.h"
 
 #include <QByteArray>
@@ -58,15 +59,18 @@ ProcessExit waitForExit(pid_t child, const std::stop_token &stop)
         while (!ended && std::chrono::steady_clock::now() < deadline)
             ended = waitFor(child, pidFd, stopCheckInterval, status);
         if (!ended) {
+            // Not waited for: killed in a call to a mount that does not answer, it goes
+            // only when the call returns.
             ::kill(child, SIGKILL);
-            while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-            }
+            reapWhenEnded(child);
         }
     }
     if (pidFd >= 0)
         ::close(pidFd);
     if (stop.stop_requested())
         return ProcessExit::Stopped;
+    if (!ended)
+        return ProcessExit::Failed;
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? ProcessExit::Succeeded
                                                          : ProcessExit::Failed;
 }

@@ -1,5 +1,6 @@
 #include "platform/pseudo_terminal.h"
 
+#include "platform/child_reaper.h"
 #include "platform/kept_threads.h"
 #include "pty_output_reader.h"
 
@@ -153,9 +154,7 @@ void endChild(const StartedChild &child)
     if (child.pid > 0) {
         ::kill(-static_cast<pid_t>(child.pid), SIGKILL);
         ::kill(static_cast<pid_t>(child.pid), SIGKILL);
-        int status = 0;
-        while (waitpid(static_cast<pid_t>(child.pid), &status, 0) < 0 && errno == EINTR) {
-        }
+        reapWhenEnded(child.pid);
     }
     if (child.master >= 0)
         ::close(child.master);
@@ -203,13 +202,12 @@ public:
             m_launch->abandoned = true;
         }
         if (m_pid > 0 && !m_reaped) {
-            // Nothing can wait here: the child is ended for sure and reaped at once.
+            // The child is ended for sure, but nothing waits for it to go: killed in a
+            // call to a mount that does not answer, it goes only when the call returns.
             signalGroups(SIGHUP);
             signalGroups(SIGKILL);
             ::kill(static_cast<pid_t>(m_pid), SIGKILL);
-            int status = 0;
-            while (waitpid(static_cast<pid_t>(m_pid), &status, 0) < 0 && errno == EINTR) {
-            }
+            reapWhenEnded(m_pid);
         }
         closeMaster();
     }
@@ -316,6 +314,19 @@ public:
         closeMaster();
         m_reapTimer.setInterval(closingReapInterval);
         m_killTimer.start(grace);
+    }
+
+    std::optional<ClosingChild> letGoOfClosingChild() override
+    {
+        if (!m_closing || m_launch || m_pid <= 0 || m_reaped)
+            return std::nullopt;
+        const auto left = m_killTimer.isActive() ? m_killTimer.remainingTimeAsDuration()
+                                                 : std::chrono::milliseconds(0);
+        m_killTimer.stop();
+        m_reapTimer.stop();
+        m_reaped = true;
+        return ClosingChild{m_pid, m_lastForegroundGroup > 0 ? m_lastForegroundGroup : 0,
+                            std::chrono::steady_clock::now() + left};
     }
 
 private:

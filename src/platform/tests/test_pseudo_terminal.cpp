@@ -1,3 +1,4 @@
+#include "platform/child_reaper.h"
 #include "platform/pseudo_terminal.h"
 
 #include "testsupport/test_main.h"
@@ -67,6 +68,17 @@ bool processGone(qint64 pid)
     return ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
 }
 
+// Gone, or only waiting for a parent to reap it.
+bool hasEnded(qint64 pid)
+{
+    QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray fields = file.readAll();
+    const qsizetype afterName = fields.lastIndexOf(')');
+    return afterName >= 0 && fields.mid(afterName + 2, 1) == "Z";
+}
+
 // A /bin/sh on a real pseudo-terminal with everything it printed so far.
 // Whether the process runs sleep (none does before the child is known).
 bool runsSleep(qint64 pid)
@@ -114,6 +126,9 @@ private Q_SLOTS:
     void exitIsReportedWithItsCode();
     void missingProgramEndsWith127();
     void closeKillsWhatIgnoresTheHangUp();
+    void aClosingShellLetGoOfIsKilledWhenItsGraceEnds_data();
+    void aClosingShellLetGoOfIsKilledWhenItsGraceEnds();
+    void aKilledChildIsReapedWithoutWaitingForIt();
     void theShellHoldsItsTerminalOnceItRuns();
     void theChildStartsOffTheOwningThread();
     void aTerminalClosedOrGoneWhileItsChildStartsEndsTheChild_data();
@@ -250,6 +265,68 @@ void TestPseudoTerminal::closeKillsWhatIgnoresTheHangUp()
     shell.terminal->close(100ms);
     VEL_TRY_COMPARE(exited.count(), 1);
     QCOMPARE(exited.at(0).at(0).value<Platform::PseudoTerminalExit>().signalNumber, SIGKILL);
+}
+
+void TestPseudoTerminal::aClosingShellLetGoOfIsKilledWhenItsGraceEnds_data()
+{
+    QTest::addColumn<int>("graceMs");
+    QTest::newRow("grace over") << 0;
+    QTest::newRow("grace still running") << int(std::chrono::milliseconds(10min).count());
+}
+
+// Quitting hands a hung-up shell that ignores the hang-up to a watcher that outlives
+// the terminal: nothing waits for its grace period, the shell and its job are killed
+// once it is over and never before, and the shell is reaped.
+void TestPseudoTerminal::aClosingShellLetGoOfIsKilledWhenItsGraceEnds()
+{
+    QFETCH(int, graceMs);
+    const std::chrono::milliseconds grace(graceMs);
+    ShellFixture shell;
+    QCOMPARE(shell.start(), 0);
+    shell.type("trap '' HUP; sleep 100\n");
+    VEL_TRY_VERIFY(shell.terminal->foregroundProcessGroup().value_or(0) > 0 &&
+                   !shell.terminal->isShellInForeground() &&
+                   runsSleep(*shell.terminal->foregroundProcessGroup()));
+    const qint64 pid = shell.terminal->childProcessId();
+    const qint64 job = *shell.terminal->foregroundProcessGroup();
+
+    shell.terminal->close(grace);
+    const std::optional<Platform::ClosingChild> child = shell.terminal->letGoOfClosingChild();
+    QVERIFY(child);
+    QCOMPARE(child->pid, pid);
+    QCOMPARE(child->foregroundGroup, job);
+    Platform::killWhenGraceEnds({*child});
+    shell.terminal.reset();
+
+    if (grace > 1min) {
+        QVERIFY(!processGone(pid));
+        QVERIFY(runsSleep(job));
+        ::kill(-pid_t(job), SIGKILL);
+        ::kill(-pid_t(pid), SIGKILL);
+    }
+    VEL_TRY_VERIFY(processGone(pid));
+    VEL_TRY_VERIFY(hasEnded(job));
+}
+
+// A child killed in a call that does not return (a mount that stopped answering) stays
+// until the call ends: nothing may wait for it, and it is reaped once it goes.
+void TestPseudoTerminal::aKilledChildIsReapedWithoutWaitingForIt()
+{
+    int held[2];
+    QCOMPARE(::pipe(held), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(held[1]);
+        char byte = 0;
+        (void)!::read(held[0], &byte, 1);
+        ::_exit(0);
+    }
+    ::close(held[0]);
+    Platform::reapWhenEnded(child);
+    QVERIFY(!processGone(child));
+
+    ::close(held[1]);
+    VEL_TRY_VERIFY(processGone(child));
 }
 
 // The child leads its own session with the terminal as its controlling terminal as soon

@@ -5,10 +5,9 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QThread>
 
-#include <algorithm>
 #include <chrono>
+#include <vector>
 
 namespace Terminal {
 namespace {
@@ -85,23 +84,21 @@ void SessionRegistry::release(std::unique_ptr<ShellSession> session)
     }
 }
 
-void SessionRegistry::waitForReleasedShells()
+void SessionRegistry::handOverReleasedShells()
 {
     QObject *application = QCoreApplication::instance();
     if (!application)
         return;
-    // Nothing runs after this: the hung-up shells get their grace period here, and
-    // whatever still runs then is killed as the sessions go.
+    // Quitting waits for nothing: the shells still in their grace period go to a watcher
+    // that outlives the application and kills what still runs when the grace ends.
     const QList<ShellSession *> released =
         application->findChildren<ShellSession *>(Qt::FindDirectChildrenOnly);
-    const auto deadline = std::chrono::steady_clock::now() + closeGrace;
-    const auto anyRunning = [&released] {
-        return std::any_of(released.begin(), released.end(), [](const ShellSession *session) {
-            return session->terminal().isRunning();
-        });
-    };
-    while (anyRunning() && std::chrono::steady_clock::now() < deadline)
-        QThread::msleep(10);
+    std::vector<Platform::ClosingChild> closing;
+    for (ShellSession *session : released) {
+        if (auto child = session->terminal().letGoOfClosingChild())
+            closing.push_back(*child);
+    }
+    Platform::killWhenGraceEnds(closing);
     qDeleteAll(released);
 }
 

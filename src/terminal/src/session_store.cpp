@@ -243,12 +243,12 @@ void TerminalSessionStore::terminateAll()
 {
     m_registry.releaseAll();
     m_bells.resetNotifyState();
-    waitForReleasedShells();
+    handOverReleasedShells();
 }
 
-void TerminalSessionStore::waitForReleasedShells()
+void TerminalSessionStore::handOverReleasedShells()
 {
-    SessionRegistry::waitForReleasedShells();
+    SessionRegistry::handOverReleasedShells();
 }
 
 void TerminalSessionStore::clearVisiblePath()

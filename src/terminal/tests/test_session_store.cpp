@@ -160,7 +160,7 @@ private Q_SLOTS:
     void aTabMoveClosesAnIdleShellAndKeepsABusyOne();
     void backgroundJobsKeepASession();
     void closingASessionEndsItsJob();
-    void quittingHangsUpEveryShellAndWaitsForIt();
+    void quittingHangsUpEveryShellAndWaitsForNone();
     void aClosedWindowsShellsGetTheirGraceWithoutWaiting();
     void pollPublishesActivityAndAITools();
     void runningProgramsAreWhatQuittingWouldEnd();
@@ -258,7 +258,7 @@ static bool processGone(qint64 pid)
     return afterName >= 0 && fields.mid(afterName + 2, 1) == "Z";
 }
 
-void TestSessionStore::quittingHangsUpEveryShellAndWaitsForIt()
+void TestSessionStore::quittingHangsUpEveryShellAndWaitsForNone()
 {
     RealSessionStore real;
     // A job that ignores the hang-up keeps its shell waiting for it.
@@ -267,13 +267,12 @@ void TestSessionStore::quittingHangsUpEveryShellAndWaitsForIt()
     QVERIFY(shell);
     const qint64 shellPid = shell->terminal().childProcessId();
     const qint64 job = *shell->terminal().foregroundProcessGroup();
-    QElapsedTimer clock;
-    clock.start();
     real.store.terminateAll();
-    // The grace period passed before the stubborn ones were killed, and nothing is left.
-    QVERIFY(clock.elapsed() >= 1900);
-    QVERIFY(processGone(shellPid));
-    VEL_TRY_VERIFY(processGone(job));
+    // Had quitting waited out the grace period, the shell would be gone by now; it is
+    // killed once the grace is over, with nothing of the store left to do it.
+    QVERIFY(!processGone(shellPid));
+    QVERIFY(!real.store.existingSession(TerminalSessionStore::sessionKey(real.folder(u"a"_s))));
+    VEL_TRY_VERIFY(processGone(shellPid) && processGone(job));
 }
 
 void TestSessionStore::aClosedWindowsShellsGetTheirGraceWithoutWaiting()

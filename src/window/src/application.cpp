@@ -33,6 +33,7 @@
 #include "sidebar/directory_store.h"
 #include "sidebar/obsidian_vaults.h"
 #include "start_up_work.h"
+#include "terminal/ui/fallback_fonts.h"
 #include "tools/content_rename_model.h"
 #include "tools/custom_action_runner.h"
 #include "tools/custom_actions_settings.h"
@@ -116,8 +117,9 @@ int Application::exec()
     // is not waited for: a read stuck on a share never ends, and the process ends around
     // it, letting go of its bus names with its connection.
     m_windows->deleteWindows();
+    // A font search in hand would have the application object wait for it as it goes.
     if (!Core::Work::shared().busy() && Core::diskQuestionPool().activeThreadCount() == 0 &&
-        !Tools::isReadingContent())
+        !Tools::isReadingContent() && Terminal::Ui::stopFindingFallbackFontsIfIdle())
         return status;
     qCWarning(lcApplication) << "background work still running at quit; the process ends now";
     // A call that a FUSE server read and never answers holds its thread, and with it the

@@ -96,7 +96,7 @@ struct SharedTerminalServices
         }
         // Windows closed before quitting left their shells in their grace period.
         QObject::connect(qGuiApp, &QCoreApplication::aboutToQuit,
-                         &Terminal::TerminalSessionStore::waitForReleasedShells);
+                         &Terminal::TerminalSessionStore::handOverReleasedShells);
         const QIcon plain = QGuiApplication::windowIcon();
         Terminal::AppIconBadge::Services badgeServices;
         badgeServices.launcher = services.launcherBadge;

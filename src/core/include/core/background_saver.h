@@ -19,7 +19,9 @@ namespace Core {
 // changes costs one write, no two writes of the file ever run at once, and the newest
 // content is always the one that lands. Owned by the store whose file it writes; when it
 // goes (at the latest when the application quits) it waits for the last write, within a
-// bound, and otherwise lets that write finish by itself.
+// bound, and otherwise lets that write finish by itself. Once a wait on a disk has run
+// out, no later wait for a file on that disk waits at all until a write there ends, so
+// that quitting waits one bound in all, not one per file and flush.
 class BackgroundSaver
 {
 public:
@@ -43,7 +45,8 @@ public:
     // Hands the content to the saver's thread and returns at once.
     void save(QByteArray content, Done done = {});
     // Waits until everything handed over is written, at most `bound`: the result of the
-    // last write, or ETIMEDOUT while a write is still under way.
+    // last write, or ETIMEDOUT while a write is still under way (at once when a wait on
+    // the file's disk ran out before and nothing was written there since).
     Result<void> waitUntilSaved(std::chrono::milliseconds bound = lastWriteBound);
     // True from save() until the content is written.
     bool isSaving() const;

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "platform/child_reaper.h"
+
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -73,6 +75,10 @@ public:
     // Ends the child the way closing a terminal window does: hangs up, and kills what
     // is still running after `grace`. Returns at once; exited() follows.
     virtual void close(std::chrono::milliseconds grace) = 0;
+    // For quitting: lets go of a child that close() hung up and that is still in its
+    // grace period, to be killed at its end by something that outlives this process
+    // (killWhenGraceEnds). The terminal then forgets the child and reports no end.
+    virtual std::optional<ClosingChild> letGoOfClosingChild() { return std::nullopt; }
 
     // True while the shell itself, not a job it started, owns the terminal: it waits at
     // its prompt.

@@ -52,8 +52,9 @@ public:
     QHash<QString, qint64> foregroundJobs() const;
 
     // The shells of closed windows and sessions still in their grace period: at
-    // quitting they get the rest of it, then what still runs is killed.
-    static void waitForReleasedShells();
+    // quitting they are handed to a watcher that outlives the application, which kills
+    // what still runs when the grace ends. Returns at once.
+    static void handOverReleasedShells();
 
 private:
     static void release(std::unique_ptr<ShellSession> session);

@@ -102,13 +102,14 @@ public:
     void closeSession(const QString &key);
     // The tabs that still exist; sessions no remaining tab shows are closed when idle.
     void closeTabs(const QSet<QUuid> &keeping);
-    // The application quits: every shell is hung up, given a short grace period to end
-    // and then killed, before this returns. A store that goes with its window instead
-    // hangs its shells up and leaves them their grace period without waiting.
+    // The application quits: every shell is hung up and, with those of closed windows,
+    // handed to a watcher that outlives the application and kills what still runs when
+    // its short grace period ends. Returns at once. A store that goes with its window
+    // instead hangs its shells up and leaves them their grace period.
     void terminateAll();
     // The shells of closed windows and sessions still in their grace period: at
-    // quitting they get the rest of it, then what still runs is killed.
-    static void waitForReleasedShells();
+    // quitting they are handed to that watcher.
+    static void handOverReleasedShells();
 
     // True while the folder's shell runs a job in the foreground or has ended: what
     // the tabs model asks before closing a tab.

@@ -1,5 +1,7 @@
 #include "glyph_cache.h"
 
+#include "terminal/ui/fallback_fonts.h"
+
 #include <QCoreApplication>
 #include <QGlyphRun>
 #include <QMutex>
@@ -7,6 +9,7 @@
 #include <QTextLayout>
 #include <QThread>
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -67,10 +70,27 @@ public:
         // then comes to nothing).
         static FallbackFinder *const finder = [] {
             auto *made = new FallbackFinder;
+            s_made = true;
             qAddPostRoutine([] { instance().stop(); });
             return made;
         }();
         return *finder;
+    }
+
+    // Stops the thread unless a search is in hand, which may still use the toolkit's
+    // font database; true when stopped (or never made).
+    static bool stopIfIdle()
+    {
+        if (!s_made.load())
+            return true;
+        FallbackFinder &finder = instance();
+        std::lock_guard lock(finder.m_mutex);
+        if (finder.m_searching)
+            return false;
+        finder.m_stopping = true;
+        finder.m_requests.clear();
+        finder.m_wake.notify_one();
+        return true;
     }
 
     void ask(Request request)
@@ -88,7 +108,8 @@ private:
     FallbackFinder() : m_thread(QThread::create([this] { run(); })) { m_thread->start(); }
 
     // Waits for the search in hand, which may still use the toolkit's font database
-    // that the application object takes down after this.
+    // that the application object takes down after this. A quitting application asks
+    // stopIfIdle() first and ends the process instead while a search is in hand.
     void stop()
     {
         {
@@ -160,11 +181,12 @@ private:
                     return;
                 request = std::move(m_requests.front());
                 m_requests.pop_front();
+                m_searching = true;
             }
-            if (request.answers.expired())
-                continue;
-            QRawFont font = fontFor(request);
-            answer(request, std::move(font));
+            if (!request.answers.expired())
+                answer(request, fontFor(request));
+            std::lock_guard lock(m_mutex);
+            m_searching = false;
         }
     }
 
@@ -188,8 +210,15 @@ private:
     std::condition_variable m_wake;
     std::deque<Request> m_requests;
     bool m_stopping = false;
+    bool m_searching = false;
     std::unique_ptr<QThread> m_thread;
+    static inline std::atomic<bool> s_made{false};
 };
+
+bool stopFindingFallbackFontsIfIdle()
+{
+    return FallbackFinder::stopIfIdle();
+}
 
 GlyphCache::GlyphCache()
     : m_context(std::make_unique<QObject>()), m_answers(std::make_shared<FallbackAnswers>())
