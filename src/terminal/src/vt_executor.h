@@ -161,6 +161,7 @@ private:
     QByteArray graphicRenditionText() const;
     void statusRequest(QByteArrayView setting);
     void setCursorStyle(int style);
+    void scrollColumns(int leftward);
     void eraseInDisplay(int mode);
     void eraseInLine(int mode);
     void switchScreen(bool alternate, bool clear);
