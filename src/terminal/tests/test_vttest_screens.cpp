@@ -5,6 +5,9 @@
 
 #include <QFile>
 
+#include <algorithm>
+#include <utility>
+
 using namespace Terminal;
 
 namespace {
