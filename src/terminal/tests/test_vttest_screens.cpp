@@ -135,8 +135,8 @@ void TestVttestScreens::screensEqualXterms_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<qsizetype>("piece");
-    for (const char *name :
-         {"cursor", "screen", "charsets", "reports", "insert-delete", "bugs", "non-vt100"}) {
+    for (const char *name : {"cursor", "screen", "charsets", "reports", "insert-delete", "bugs",
+                             "non-vt100", "vt420"}) {
         QTest::addRow("%s, whole", name) << QString::fromLatin1(name) << qsizetype(0);
         for (const qsizetype piece : {1, 3, 7, 4096})
             QTest::addRow("%s, pieces of %lld", name, qlonglong(piece))
