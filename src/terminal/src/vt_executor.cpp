@@ -316,6 +316,24 @@ void VtExecutor::escape(const VtSequence &sequence)
     case 'M':
         reverseIndex();
         break;
+    case '6':
+        // DECBI: one column left; at the left margin the region moves right instead.
+        if (column() == m_left) {
+            if (insideTopBottom())
+                scrollColumns(-1);
+        } else if (column() > 0) {
+            moveTo(row(), column() - 1);
+        }
+        break;
+    case '9':
+        // DECFI: one column right; at the right margin the region moves left instead.
+        if (column() == m_right) {
+            if (insideTopBottom())
+                scrollColumns(1);
+        } else if (column() < m_screen.columns() - 1) {
+            moveTo(row(), column() + 1);
+        }
+        break;
     case 'N':
         m_sets.singleShift = 2;
         break;

@@ -42,6 +42,8 @@ void VtExecutor::controlSequence(const VtSequence &s)
             report(s);
         else if (s.intermediate == ' ' && (s.final == '@' || s.final == 'A'))
             scrollColumns(s.final == '@' ? s.parameter(0, 1) : -s.parameter(0, 1));
+        else if (s.intermediate == '\'' && (s.final == '}' || s.final == '~'))
+            insertColumns(s.final == '}' ? s.parameter(0, 1) : -s.parameter(0, 1));
         return;
     }
     if (cursorSequence(s))
@@ -187,6 +189,16 @@ void VtExecutor::editSequence(const VtSequence &s)
 void VtExecutor::scrollColumns(int leftward)
 {
     m_screen.scrollRect(region(), 0, leftward);
+    m_changed = true;
+}
+
+// DECIC and DECDC: blank columns go in at the cursor (taken out when negative), within the
+// margins, moving those right of it.
+void VtExecutor::insertColumns(int count)
+{
+    if (!insideTopBottom() || !insideLeftRight())
+        return;
+    m_screen.scrollRect({m_top, m_bottom + 1, column(), m_right + 1}, 0, -count);
     m_changed = true;
 }
 
