@@ -16,6 +16,10 @@ constexpr std::array<char16_t, 32> lineDrawing{
     u'\u252c', u'\u2502', u'\u2264', u'\u2265', u'\u03c0', u'\u2260', u'\u00a3', u'\u00b7',
 };
 
+// What G1 to G3 hold after ESC - A, ESC . A or ESC / A: the upper half of Latin-1, a set of
+// 96 characters that puts 0x20 to 0x7F at U+00A0 to U+00FF.
+constexpr char latin1Supplement = '-';
+
 } // namespace
 
 VtExecutor::VtExecutor(Screen &screen, VtExecutorHost &host) : m_screen(screen), m_host(host)
@@ -120,6 +124,8 @@ char32_t VtExecutor::translate(char32_t code)
         m_sets.singleShift = -1;
     }
     const char designation = m_sets.designations[set];
+    if (designation == latin1Supplement && code >= 0x20)
+        return code + 0x80;
     if (designation == '0' && code >= 0x5f && code <= 0x7e)
         return lineDrawing[code - 0x5f];
     if (designation == 'A' && code == '#')
@@ -129,7 +135,7 @@ char32_t VtExecutor::translate(char32_t code)
 
 void VtExecutor::put(char32_t code)
 {
-    if (code < 0x7f)
+    if (code <= 0x7f)
         code = translate(code);
     const int width = characterWidth(code);
     if (width == 0) {
@@ -200,6 +206,8 @@ void VtExecutor::repeat(int count)
     const LastGlyph glyph = m_repeat;
     for (int time = 0; time < count; ++time)
         putGlyph(glyph.codes.data(), glyph.count, glyph.width);
+    // Only a character written right before it is repeated, not what a REP wrote.
+    m_repeat = {};
 }
 
 // The line ran on at the right edge: it is marked wrapped and the next one begins.
@@ -214,7 +222,16 @@ void VtExecutor::wrapToNextLine()
 
 void VtExecutor::execute(char32_t control)
 {
+    if (control == 0x7f) {
+        // DEL is nothing, and changes nothing, except as the last of a set of 96
+        // characters.
+        const int set = m_sets.singleShift >= 0 ? m_sets.singleShift : m_sets.shiftedIn;
+        if (m_sets.designations[set] == latin1Supplement)
+            put(control);
+        return;
+    }
     m_lastValid = false;
+    m_repeat = {};
     m_continuesLine = false;
     switch (control) {
     case 0x07:
@@ -249,10 +266,17 @@ void VtExecutor::execute(char32_t control)
 void VtExecutor::escape(const VtSequence &sequence)
 {
     m_lastValid = false;
+    m_repeat = {};
     m_continuesLine = false;
     if (sequence.intermediate >= '(' && sequence.intermediate <= '+') {
         m_sets.designations[sequence.intermediate - '('] =
             sequence.final == '0' || sequence.final == 'A' ? sequence.final : 'B';
+        return;
+    }
+    // A set of 96 characters goes into G1 to G3 only; of those only Latin-1's is known.
+    if (sequence.intermediate >= '-' && sequence.intermediate <= '/') {
+        m_sets.designations[sequence.intermediate - ','] =
+            sequence.final == 'A' ? latin1Supplement : 'B';
         return;
     }
     if (sequence.intermediate == '#') {
@@ -291,6 +315,24 @@ void VtExecutor::escape(const VtSequence &sequence)
         break;
     case 'M':
         reverseIndex();
+        break;
+    case '6':
+        // DECBI: one column left; at the left margin the region moves right instead.
+        if (column() == m_left) {
+            if (insideTopBottom())
+                scrollColumns(-1);
+        } else if (column() > 0) {
+            moveTo(row(), column() - 1);
+        }
+        break;
+    case '9':
+        // DECFI: one column right; at the right margin the region moves left instead.
+        if (column() == m_right) {
+            if (insideTopBottom())
+                scrollColumns(1);
+        } else if (column() < m_screen.columns() - 1) {
+            moveTo(row(), column() + 1);
+        }
         break;
     case 'N':
         m_sets.singleShift = 2;
@@ -369,7 +411,10 @@ void VtExecutor::tab(int count)
         if (at < int(m_tabStops.size()) && m_tabStops[at])
             ++count;
     }
-    moveTo(row(), at);
+    // At the right edge a tab stays where it is, and the next character still goes to the
+    // next line.
+    if (at != column())
+        moveTo(row(), at);
 }
 
 bool VtExecutor::insideLeftRight() const

@@ -161,6 +161,8 @@ private:
     QByteArray graphicRenditionText() const;
     void statusRequest(QByteArrayView setting);
     void setCursorStyle(int style);
+    void scrollColumns(int leftward);
+    void insertColumns(int count);
     void eraseInDisplay(int mode);
     void eraseInLine(int mode);
     void switchScreen(bool alternate, bool clear);

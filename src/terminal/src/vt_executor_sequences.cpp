@@ -18,6 +18,10 @@ QByteArray decimal(int value)
 void VtExecutor::controlSequence(const VtSequence &s)
 {
     m_continuesLine = false;
+    // REP repeats a character only right after it: any other sequence in between leaves
+    // nothing to repeat.
+    if (s.final != 'b' || s.leader != 0 || s.intermediate != 0)
+        m_repeat = {};
     // The pen changes between runs of text, the most frequent sequence by far; it leaves
     // the character that combining marks join.
     if (s.final == 'm' && s.leader == 0 && s.intermediate == 0) {
@@ -36,6 +40,10 @@ void VtExecutor::controlSequence(const VtSequence &s)
             softReset();
         else if (s.intermediate == '$' && s.final == 'p')
             report(s);
+        else if (s.intermediate == ' ' && (s.final == '@' || s.final == 'A'))
+            scrollColumns(s.final == '@' ? s.parameter(0, 1) : -s.parameter(0, 1));
+        else if (s.intermediate == '\'' && (s.final == '}' || s.final == '~'))
+            insertColumns(s.final == '}' ? s.parameter(0, 1) : -s.parameter(0, 1));
         return;
     }
     if (cursorSequence(s))
@@ -174,6 +182,23 @@ void VtExecutor::editSequence(const VtSequence &s)
         return;
     }
     m_pendingWrap = false;
+    m_changed = true;
+}
+
+// SL and SR: the scrolling region moves left by `leftward` columns (right when negative).
+void VtExecutor::scrollColumns(int leftward)
+{
+    m_screen.scrollRect(region(), 0, leftward);
+    m_changed = true;
+}
+
+// DECIC and DECDC: blank columns go in at the cursor (taken out when negative), within the
+// margins, moving those right of it.
+void VtExecutor::insertColumns(int count)
+{
+    if (!insideTopBottom() || !insideLeftRight())
+        return;
+    m_screen.scrollRect({m_top, m_bottom + 1, column(), m_right + 1}, 0, -count);
     m_changed = true;
 }
 
@@ -493,6 +518,7 @@ void VtExecutor::setCursorStyle(int style)
 
 void VtExecutor::operatingSystemCommand(QByteArrayView text, bool bellEnded)
 {
+    m_repeat = {};
     qsizetype digits = 0;
     int command = 0;
     while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9') {
@@ -517,6 +543,7 @@ void VtExecutor::operatingSystemCommand(QByteArrayView text, bool bellEnded)
 
 void VtExecutor::deviceControl(const VtSequence &header, QByteArrayView data)
 {
+    m_repeat = {};
     if (header.leader == 0 && header.intermediate == '$' && header.secondIntermediate == 0 &&
         header.final == 'q' && header.count == 0)
         statusRequest(data);

@@ -51,7 +51,8 @@ constexpr Table makeTable()
     // Ground: characters and controls.
     controls(table, State::Ground, Action::Execute);
     fill(table, State::Ground, 0x20, 0xff, Action::Print, State::Ground);
-    fill(table, State::Ground, 0x7f, 0x7f, Action::None, State::Ground);
+    // DEL goes to the executor, which ignores it but in a set of 96 characters.
+    fill(table, State::Ground, 0x7f, 0x7f, Action::Execute, State::Ground);
 
     // Escape. A byte past ASCII, or DEL, ends the sequence and goes nowhere.
     controls(table, State::Escape, Action::Execute);

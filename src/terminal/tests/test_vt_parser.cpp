@@ -110,7 +110,7 @@ void TestVtParser::readsWhatEachSequenceIs_data()
 
     QTest::newRow("text and controls")
         << QByteArray("ab\r\ncd\x7f")
-        << QByteArrayList{"print ab", "exec 0d", "exec 0a", "print cd"};
+        << QByteArrayList{"print ab", "exec 0d", "exec 0a", "print cd", "exec 7f"};
     QTest::newRow("parameters, empty ones and parts")
         << QByteArray("\x1b[1;;38:2::1:2:3m") << QByteArrayList{"csi 1;;38:2::1:2:3m"};
     QTest::newRow("private marker and intermediates")
