@@ -86,7 +86,7 @@ constexpr int paneWidth = 1080;
 // What Velmora has to meet against st, per byte of the same output: wall time, the
 // processor time of the side, and the main thread's longest gap while streaming.
 constexpr double wallGoal = 1.0;
-constexpr double cpuGoal = 1.3;
+constexpr double cpuGoal = 1.2;
 constexpr double gapGoalMs = 33;
 // Palette entry 46 is a bright green in every 256-colour terminal.
 const QByteArray marker = "\x1b[0m\x1b[48;5;46m\x1b[2J\x1b[H";
@@ -876,8 +876,10 @@ QByteArray escapesLine(int line)
             text += "\x1b[" + below(more, 4) + "@PXLMST"[(more >> 4) % 7];
             break;
         case 4:
+            // Blue at 160: an erase in a background the marker's test takes for its green
+            // would end the round before the output did.
             text += "\x1b[38;5;" + below(more, 256) + ";48;2;" + below(more >> 8, 256) + ';' +
-                    below(more >> 16, 256) + ";40m";
+                    below(more >> 16, 256) + ";160m";
             break;
         case 5:
             text += "\x1b[" + below(more, 10) + ';' + below(more >> 8, 30) + 'm';

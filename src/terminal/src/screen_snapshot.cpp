@@ -12,8 +12,8 @@ namespace Terminal {
 namespace {
 
 // The style flags in the order their SGR numbers are written. A double or curly
-// underline is written as a plain one (4): the snapshot does not carry underline
-// details, and the companion's terminal shows a plain underline.
+// underline is written as a plain one (4): the companion's terminal shows a plain
+// underline.
 constexpr std::array<std::pair<CellStyle, int>, 9> styleNumbers{{
     {CellStyle::Bold, 1},
     {CellStyle::Dim, 2},
@@ -94,7 +94,28 @@ QString sgrSequence(const CellAttributes &attributes)
     numbers.reserve(parameters.size());
     for (const int parameter : parameters)
         numbers.append(QString::number(parameter));
-    return QStringLiteral("\x1b[") + numbers.join(QLatin1Char(';')) + QLatin1Char('m');
+    return QStringLiteral("\x1b[") + numbers.join(QLatin1Char(';')) + QLatin1Char('m') +
+           underlineColorSequence(attributes.underline);
+}
+
+QString underlineColorSequence(Color color)
+{
+    // A sequence of its own, in the colon form only: a terminal that does not know colons
+    // drops the whole sequence, and one that does but not 58 skips it with its parts. In
+    // the semicolon form, or among the other parameters, an older companion would read
+    // the colour's numbers as styles (5 blink, 2 dim) or lose the cell's whole rendition.
+    switch (color.kind()) {
+    case Color::Kind::Default:
+        return {};
+    case Color::Kind::Indexed:
+        return QStringLiteral("\x1b[58:5:%1m").arg(color.index());
+    case Color::Kind::Rgb:
+        return QStringLiteral("\x1b[58:2::%1:%2:%3m")
+            .arg(color.red())
+            .arg(color.green())
+            .arg(color.blue());
+    }
+    return {};
 }
 
 QByteArray screenSnapshot(const Emulator &emulator)

@@ -25,7 +25,7 @@ QStringList snapshotCellDump(const Emulator &emulator)
             const CellAttributes &a = cell.attributes;
             // A never-written cell inside a row is redrawn as a space, which looks the same.
             const QString character = line.characterText(column);
-            dump += QStringLiteral("[%1|%2:%3:%4|%5:%6|%7]")
+            dump += QStringLiteral("[%1|%2:%3:%4|%5:%6|%7%8]")
                         .arg(character.isEmpty() && !cell.isContinuation() ? QStringLiteral(" ")
                                                                            : character)
                         .arg(int(a.foreground.kind()))
@@ -35,7 +35,12 @@ QStringList snapshotCellDump(const Emulator &emulator)
                         .arg(int(a.background.kind()))
                         .arg(a.background.red() * 65536 + a.background.green() * 256 +
                              a.background.blue())
-                        .arg(a.styles & (0xff | int(CellStyle::Overline)));
+                        .arg(a.styles & (0xff | int(CellStyle::Overline)))
+                        .arg(a.underline.isDefault() ? QString()
+                                                     : QStringLiteral("|u%1:%2:%3")
+                                                           .arg(int(a.underline.kind()))
+                                                           .arg(a.underline.index())
+                                                           .arg(a.underline.red()));
         }
         // Trailing never-written cells are not part of what a snapshot promises.
         while (dump.endsWith(QStringLiteral("[ |0:0:0|0:0|0]")))
@@ -133,8 +138,19 @@ void TestScreenSnapshot::sgrParameters_data()
     overlined.set(CellStyle::Bold, true);
     overlined.set(CellStyle::Overline, true);
     QTest::newRow("overline after the other styles") << overlined << QStringLiteral("\x1b[0;1;53m");
-    QTest::newRow("every style in order, underline details not written")
+    QTest::newRow("every style in order, underline shape not written")
         << all << QStringLiteral("\x1b[0;1;2;3;4;5;7;8;9m");
+    // The underline colour goes in a sequence of its own, colons only, so that a
+    // companion that does not know it drops that sequence and keeps the rest.
+    CellAttributes paletteUnderline = underlined;
+    paletteUnderline.underline = Color::indexed(196);
+    QTest::newRow("palette underline colour after the rendition")
+        << paletteUnderline << QStringLiteral("\x1b[0;4;38;5;208;48;2;40;42;54m\x1b[58:5:196m");
+    CellAttributes rgbUnderline;
+    rgbUnderline.set(CellStyle::CurlyUnderline, true);
+    rgbUnderline.underline = Color::rgb(255, 0, 7);
+    QTest::newRow("24-bit underline colour")
+        << rgbUnderline << QStringLiteral("\x1b[0;4m\x1b[58:2::255:0:7m");
 }
 
 void TestScreenSnapshot::sgrParameters()
@@ -156,6 +172,8 @@ void TestScreenSnapshot::redrawsTheSameScreen_data()
     QTest::newRow("coloured erase inside a row") << QByteArray("a\x1b[44m   \x1b[0mb\x1b[2;3Hc");
     QTest::newRow("overline and colon true colour")
         << QByteArray("\x1b[53;38:2::9:8:7mover\x1b[55mline\x1b[0m");
+    QTest::newRow("underline colours")
+        << QByteArray("\x1b[4;58:5:196mred\x1b[58;2;1;2;3mrgb\x1b[59mplain\x1b[24;58:5:3mx");
     QTest::newRow("attributes carried over a row end")
         << QByteArray("\x1b[35mmagenta\r\nstill\x1b[0m\r\nplain\x1b[4;2H");
 }

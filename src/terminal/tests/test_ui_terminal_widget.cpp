@@ -10,6 +10,8 @@
 #include <QPaintEvent>
 #include <QScopeGuard>
 
+#include <cstdlib>
+
 using namespace Terminal;
 using Terminal::Ui::TerminalWidget;
 
@@ -56,6 +58,8 @@ private Q_SLOTS:
     void outputRepaintsOnlyTheRowsItChanged();
     void everyPixelIsPaintedWithoutClearingFirst_data();
     void everyPixelIsPaintedWithoutClearingFirst();
+    void blockCursorShowsItsCharacter_data();
+    void blockCursorShowsItsCharacter();
 };
 
 void TestUiTerminalWidget::sizeFollowsTheWidget()
@@ -330,6 +334,59 @@ void TestUiTerminalWidget::everyPixelIsPaintedWithoutClearingFirst()
     for (const QPoint &point : outside)
         QVERIFY2(image.pixelColor(point) == background,
                  qPrintable(QStringLiteral("%1,%2").arg(point.x()).arg(point.y())));
+}
+
+void TestUiTerminalWidget::blockCursorShowsItsCharacter_data()
+{
+    QTest::addColumn<QByteArray>("output");
+    QTest::addColumn<int>("cells");
+    QTest::newRow("narrow") << QByteArray("Wx\x1b[1;1H") << 1;
+    QTest::newRow("wide, from a fallback font") << QByteArray("\xe6\x97\xa5x\x1b[1;1H") << 2;
+}
+
+// The block cursor covers its cells and shows their character in the cursor's text
+// colour, inside those cells.
+void TestUiTerminalWidget::blockCursorShowsItsCharacter()
+{
+    QFETCH(QByteArray, output);
+    QFETCH(int, cells);
+    WidgetFixture fixture;
+    fixture.widget.setCursorBlinking(false);
+    QApplication::setActiveWindow(&fixture.widget);
+    fixture.widget.setFocus();
+    VEL_TRY_VERIFY(fixture.widget.hasFocus());
+    fixture.terminal.pushOutput(output);
+    const QSizeF cell = fixture.widget.cellSize();
+    const int margin = Ui::TerminalWidget::textMargin;
+    const QRect cursor = QRectF(margin, margin, cells * cell.width(), cell.height()).toRect();
+    const TerminalColors &colors = fixture.emulator.colors();
+    const auto near = [](const QColor &a, const QColor &b) {
+        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
+                   std::abs(a.blue() - b.blue()) <
+               24;
+    };
+    QImage image;
+    int ink = 0;
+    int block = 0;
+    const auto paint = [&] {
+        image = fixture.widget.grab().toImage();
+        ink = 0;
+        block = 0;
+        for (int y = cursor.top(); y <= cursor.bottom(); ++y) {
+            for (int x = cursor.left(); x <= cursor.right(); ++x) {
+                const QColor pixel = image.pixelColor(x, y);
+                ink += near(pixel, colors.cursorText) ? 1 : 0;
+                block += near(pixel, colors.cursor) ? 1 : 0;
+            }
+        }
+        return ink > 4;
+    };
+    // A character of a fallback font shows once the font is found, as in the rows.
+    VEL_TRY_VERIFY(paint());
+    QVERIFY2(block > cursor.width() * cursor.height() / 3, qPrintable(QString::number(block)));
+    // Nothing of it spills below the row.
+    for (int x = cursor.left(); x <= cursor.right(); ++x)
+        QVERIFY(!near(image.pixelColor(x, cursor.bottom() + 2), colors.cursor));
 }
 
 VEL_TEST_MAIN(TestUiTerminalWidget)

@@ -16,9 +16,13 @@ class Emulator;
 // scroll position of a view plays no part: the snapshot is always of the live screen.
 QByteArray screenSnapshot(const Emulator &emulator);
 
-// One select-graphic-rendition sequence that sets exactly these attributes: a reset,
-// the style flags, then the foreground and background colours.
+// The select-graphic-rendition text that sets exactly these attributes: one sequence
+// with a reset, the style flags, then the foreground and background colours; then,
+// where the cell has an underline colour, a second sequence setting it.
 QString sgrSequence(const CellAttributes &attributes);
+
+// The sequence that sets the underline colour (SGR 58, colon form); none for the default.
+QString underlineColorSequence(Color color);
 
 // The SGR parameters of a colour; none for the default colour.
 QList<int> sgrColor(Color color, bool foreground);

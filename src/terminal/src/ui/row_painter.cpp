@@ -61,80 +61,86 @@ void drawDecorations(QPainter &painter, const Run &run, qreal top, const CellMet
 }
 
 // The run's characters as glyphs shaped once and kept, each placed in its cells, in one
-// glyph run per font: painting lays out no text.
+// glyph run per font: painting lays out no text, which would look through the fallback
+// fonts on this thread (and wait for the font finder's thread while it does).
+void drawCharacters(QPainter &painter, const ScreenLine &line, const Run &run,
+                    const std::vector<RunCharacter> &characters, qreal top,
+                    const CellMetrics &metrics)
+{
+    painter.setPen(run.colors.foreground);
+    const QFont &font = metrics.fontFor(run.attributes);
+    const int style = CellMetrics::styleOf(run.attributes);
+    // Kept from run to run: a run hands them to its glyph run and takes them back
+    // unshared, so painting a row allocates nothing for them once they are large
+    // enough.
+    thread_local QList<quint32> indexes;
+    thread_local QList<QPointF> positions;
+    indexes.clear();
+    positions.clear();
+    // Held by value: finding the next glyph may move the cache's entries.
+    QRawFont runFont;
+    const auto drawGathered = [&] {
+        if (indexes.isEmpty())
+            return;
+        {
+            QGlyphRun glyphs;
+            glyphs.setRawFont(runFont);
+            glyphs.setGlyphIndexes(indexes);
+            glyphs.setPositions(positions);
+            painter.drawGlyphRun(QPointF(0, top + metrics.ascent), glyphs);
+        }
+        indexes.clear();
+        positions.clear();
+    };
+    for (const RunCharacter &character : characters) {
+        if (character.code == U' ' && !character.hasMarks)
+            continue;
+        const QRectF cells(character.column * metrics.cellWidth, top,
+                           character.cells * metrics.cellWidth, metrics.cellHeight);
+        if (!character.hasMarks && drawShape(painter, character.code, cells, run.colors.foreground))
+            continue;
+        const auto place = [&](const GlyphCache::Glyph &glyph, qreal x) {
+            if (!(glyph.font == runFont)) {
+                drawGathered();
+                runFont = glyph.font;
+            }
+            indexes.append(glyph.index);
+            // On whole pixels: the toolkit draws a glyph anew for every fraction of a
+            // pixel it is placed at, and cells of a fractional width put a character
+            // at several, so known characters kept being drawn anew, without bound.
+            positions.append(QPointF(std::round(x), 0));
+        };
+        const GlyphCache::Glyph *glyph = metrics.glyphs->find(font, style, character.code);
+        if (glyph->deferred)
+            continue;
+        const qreal x =
+            character.column * metrics.cellWidth + centring(character, glyph->advance, metrics);
+        const qreal baseAdvance = glyph->advance;
+        place(*glyph, x);
+        if (!character.hasMarks)
+            continue;
+        // Nothing is laid out, which would look through the fallback fonts here, so
+        // no font places the marks: each is centred over its character by its ink,
+        // which holds whether a font gives marks a width of their own or none.
+        const QList<uint> codes = line.characterText(character.column).toUcs4();
+        for (qsizetype mark = 1; mark < codes.size(); ++mark) {
+            const GlyphCache::Glyph &markGlyph =
+                *metrics.glyphs->find(font, style, char32_t(codes.at(mark)));
+            if (markGlyph.deferred)
+                continue;
+            const QRectF ink = markGlyph.font.boundingRect(markGlyph.index);
+            place(markGlyph,
+                  ink.isEmpty() ? x + baseAdvance : x + baseAdvance / 2 - ink.center().x());
+        }
+    }
+    drawGathered();
+}
+
 void drawRun(QPainter &painter, const ScreenLine &line, const Run &run,
              const std::vector<RunCharacter> &characters, qreal top, const CellMetrics &metrics)
 {
-    if (!run.blank && !run.attributes.has(CellStyle::Invisible)) {
-        painter.setPen(run.colors.foreground);
-        const QFont &font = metrics.fontFor(run.attributes);
-        const int style = CellMetrics::styleOf(run.attributes);
-        // Kept from run to run: a run hands them to its glyph run and takes them back
-        // unshared, so painting a row allocates nothing for them once they are large
-        // enough.
-        thread_local QList<quint32> indexes;
-        thread_local QList<QPointF> positions;
-        indexes.clear();
-        positions.clear();
-        // Held by value: finding the next glyph may move the cache's entries.
-        QRawFont runFont;
-        const auto drawGathered = [&] {
-            if (indexes.isEmpty())
-                return;
-            {
-                QGlyphRun glyphs;
-                glyphs.setRawFont(runFont);
-                glyphs.setGlyphIndexes(indexes);
-                glyphs.setPositions(positions);
-                painter.drawGlyphRun(QPointF(0, top + metrics.ascent), glyphs);
-            }
-            indexes.clear();
-            positions.clear();
-        };
-        for (const RunCharacter &character : characters) {
-            if (character.code == U' ' && !character.hasMarks)
-                continue;
-            const QRectF cells(character.column * metrics.cellWidth, top,
-                               character.cells * metrics.cellWidth, metrics.cellHeight);
-            if (!character.hasMarks &&
-                drawShape(painter, character.code, cells, run.colors.foreground))
-                continue;
-            const auto place = [&](const GlyphCache::Glyph &glyph, qreal x) {
-                if (!(glyph.font == runFont)) {
-                    drawGathered();
-                    runFont = glyph.font;
-                }
-                indexes.append(glyph.index);
-                // On whole pixels: the toolkit draws a glyph anew for every fraction of a
-                // pixel it is placed at, and cells of a fractional width put a character
-                // at several, so known characters kept being drawn anew, without bound.
-                positions.append(QPointF(std::round(x), 0));
-            };
-            const GlyphCache::Glyph *glyph = metrics.glyphs->find(font, style, character.code);
-            if (glyph->deferred)
-                continue;
-            const qreal x =
-                character.column * metrics.cellWidth + centring(character, glyph->advance, metrics);
-            const qreal baseAdvance = glyph->advance;
-            place(*glyph, x);
-            if (!character.hasMarks)
-                continue;
-            // Nothing is laid out, which would look through the fallback fonts here, so
-            // no font places the marks: each is centred over its character by its ink,
-            // which holds whether a font gives marks a width of their own or none.
-            const QList<uint> codes = line.characterText(character.column).toUcs4();
-            for (qsizetype mark = 1; mark < codes.size(); ++mark) {
-                const GlyphCache::Glyph &markGlyph =
-                    *metrics.glyphs->find(font, style, char32_t(codes.at(mark)));
-                if (markGlyph.deferred)
-                    continue;
-                const QRectF ink = markGlyph.font.boundingRect(markGlyph.index);
-                place(markGlyph,
-                      ink.isEmpty() ? x + baseAdvance : x + baseAdvance / 2 - ink.center().x());
-            }
-        }
-        drawGathered();
-    }
+    if (!run.blank && !run.attributes.has(CellStyle::Invisible))
+        drawCharacters(painter, line, run, characters, top, metrics);
     drawDecorations(painter, run, top, metrics);
 }
 
@@ -243,6 +249,22 @@ void paintRow(QPainter &painter, const ScreenLine &line, int columns, qreal top,
         run.blank = run.blank && cell.code == U' ' && !cell.hasMarks;
     }
     flush();
+}
+
+void paintCellCharacter(QPainter &painter, const ScreenLine &line, int column, qreal top,
+                        const CellMetrics &metrics, const QColor &color)
+{
+    const Cell &cell = line.cell(column);
+    if (cell.isEmpty() || cell.isContinuation())
+        return;
+    Run run;
+    run.start = column;
+    run.cells = cell.width == 2 ? 2 : 1;
+    run.attributes = cell.attributes;
+    run.colors.foreground = color;
+    run.blank = false;
+    drawCharacters(painter, line, run, {{column, run.cells, cell.code, cell.hasMarks}}, top,
+                   metrics);
 }
 
 } // namespace Terminal::Ui

@@ -50,4 +50,9 @@ void paintRow(QPainter &painter, const ScreenLine &line, int columns, qreal top,
               const CellMetrics &metrics, const TerminalColors &colors, bool screenReversed,
               SelectedColumns selected);
 
+// Paints the character of one cell in `color`, without its background or decorations
+// (the text under a block cursor), from the same glyphs as the rows.
+void paintCellCharacter(QPainter &painter, const ScreenLine &line, int column, qreal top,
+                        const CellMetrics &metrics, const QColor &color);
+
 } // namespace Terminal::Ui

@@ -284,13 +284,14 @@ void TerminalWidget::paintCursor(QPainter &painter)
         break;
     }
     painter.fillRect(area, colors.cursor);
-    const ScreenLine &line = m_emulator.screen().line(m_emulator.cursorRow());
-    const QString character = line.characterText(m_emulator.cursorColumn());
-    if (!character.isEmpty()) {
-        painter.setFont(m_metrics->fontFor(line.cell(m_emulator.cursorColumn()).attributes));
-        painter.setPen(colors.cursorText);
-        painter.drawText(QPointF(area.left(), area.top() + m_metrics->ascent), character);
-    }
+    // Drawn as the rows are: laying the character out as text would look for a fallback
+    // font on this thread whenever the cursor stands on a script not seen before.
+    painter.save();
+    painter.translate(textMargin, textMargin);
+    paintCellCharacter(painter, m_emulator.screen().line(m_emulator.cursorRow()),
+                       m_emulator.cursorColumn(), row * m_metrics->cellHeight, *m_metrics,
+                       colors.cursorText);
+    painter.restore();
 }
 
 QRectF TerminalWidget::cursorRect() const
