@@ -7,13 +7,52 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QMimeData>
 #include <QSignalSpy>
+#include <QTableView>
 #include <QTest>
 #include <QUndoCommand>
 #include <QUndoStack>
+#include <QWindow>
+
+#include <cstring>
+#include <new>
 
 using TestSupport::WindowFixture;
 using Window::Ui::MainWindow;
+
+namespace {
+
+// A widget that takes every drag, and says when one leaves it. Its memory is not given
+// back when it goes but wiped: a pointer to it kept past its end reads zeros, and its
+// use fails at once, where freed memory would be read unnoticed now and then.
+class WipedDropTaker : public QWidget
+{
+public:
+    WipedDropTaker(QWidget *parent, bool &left) : QWidget(parent), m_left(left)
+    {
+        setAcceptDrops(true);
+    }
+
+    static void *operator new(std::size_t size)
+    {
+        if (size > sizeof(storage))
+            throw std::bad_alloc();
+        return storage;
+    }
+    static void operator delete(void *memory, std::size_t size) { std::memset(memory, 0, size); }
+
+protected:
+    void dragEnterEvent(QDragEnterEvent *event) override { event->acceptProposedAction(); }
+    void dragLeaveEvent(QDragLeaveEvent *) override { m_left = true; }
+
+private:
+    bool &m_left;
+    alignas(std::max_align_t) static inline unsigned char storage[512];
+};
+
+} // namespace
 
 class TestTwoWindows : public QObject
 {
@@ -26,6 +65,7 @@ private Q_SLOTS:
     void aMenuChoiceActsInTheWindowOfThatMenu();
     void undoAndRedoStepOnlyTheWindowTheyAreGivenIn();
     void reloadListsTheFolderOfItsOwnWindowAgain();
+    void aWindowClosedUnderADragLetsItMoveOnToTheOther();
 
 private:
     struct Windows
@@ -166,6 +206,45 @@ void TestTwoWindows::reloadListsTheFolderOfItsOwnWindowAgain()
     QCOMPARE(reloaded, QStringList{a});
     center.postIn(w->second.get(), Core::Names::tessalineReload);
     QCOMPARE(reloaded, (QStringList{a, b}));
+}
+
+// Another program's drag rests on the first window when that window closes (its leave
+// not read yet), then moves on over the second window's file list, which refuses a web
+// address where it enters. The first window ends the drag over it before it goes: the
+// widget that took the drag is then no longer the one the drag's moves are handed to.
+void TestTwoWindows::aWindowClosedUnderADragLetsItMoveOnToTheOther()
+{
+    auto w = twoWindowsWithTwoTabsEach();
+    QVERIFY(w);
+    WindowFixture::tabsOf(w->second.get())
+        .showUnregisteredFolder(w->fixture.tree.folder(QStringLiteral("b")));
+    bool left = false;
+    auto *taker = new WipedDropTaker(w->first.get(), left);
+    taker->setGeometry(0, 0, 200, 200);
+    taker->show();
+    taker->raise();
+    QMimeData data;
+    data.setUrls({QUrl(QStringLiteral("https://example.org/photo.jpg"))});
+    const QPoint onTaker(100, 100);
+    QDragEnterEvent enter(onTaker, Qt::CopyAction, &data, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(w->first->windowHandle(), &enter);
+    QVERIFY(enter.isAccepted());
+
+    w->first.reset();
+    QVERIFY(left);
+
+    auto *table = w->second->findChild<QTableView *>(QStringLiteral("fileListTable"));
+    QVERIFY(table);
+    QWidget *viewport = table->viewport();
+    const QPoint onList = viewport->mapTo(w->second.get(), viewport->rect().center());
+    QDragEnterEvent enterList(onList, Qt::CopyAction, &data, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(w->second->windowHandle(), &enterList);
+    QVERIFY(!enterList.isAccepted());
+    QDragMoveEvent move(onList, Qt::CopyAction, &data, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(w->second->windowHandle(), &move);
+    QVERIFY(!move.isAccepted());
+    QDragLeaveEvent leave;
+    QCoreApplication::sendEvent(w->second->windowHandle(), &leave);
 }
 
 VEL_TEST_MAIN(TestTwoWindows)

@@ -17,6 +17,7 @@
 #include "window/window_tabs.h"
 
 #include <QCloseEvent>
+#include <QDragLeaveEvent>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QLayout>
@@ -24,6 +25,7 @@
 #include <QShowEvent>
 #include <QSplitter>
 #include <QUndoStack>
+#include <QWindow>
 
 namespace Window::Ui {
 namespace {
@@ -83,7 +85,18 @@ MainWindow::MainWindow(const AppServices &services, WindowController &controller
     setWindowTitle(m_tabs->windowTitle());
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow()
+{
+    // Qt keeps the widget that took a drag under way as a bare pointer until the drag
+    // leaves or is dropped, and hands the drag's moves to it even over another window. A
+    // window that goes while a drag rests on it (another program's, whose leave is not
+    // read yet) ends that drag here first, while its widgets are whole, so the pointer
+    // does not outlive them. Over a window no drag rests on, the leave does nothing.
+    if (QWindow *handle = windowHandle()) {
+        QDragLeaveEvent leave;
+        QCoreApplication::sendEvent(handle, &leave);
+    }
+}
 
 // A window without a saved frame opens a step from the front window and wholly inside
 // the screen's visible area: left to the window manager, it may open partly below the
