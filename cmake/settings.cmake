@@ -27,6 +27,13 @@ endif()
 if(VELMORA_LINKER)
     add_link_options(-fuse-ld=${VELMORA_LINKER})
 endif()
+# The test builds link their programs at a fixed address. The test programs are large,
+# and moving one to where the system loaded it rewrote more than half a million
+# addresses at every start, about half a second of processor time for each test under
+# the sanitizers. The programs that are installed for use stay position-independent.
+if(NOT VELMORA_PIE)
+    add_link_options($<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:-no-pie>)
+endif()
 target_compile_definitions(vel_settings INTERFACE
     QT_NO_CAST_FROM_ASCII
     QT_NO_FOREACH

@@ -18,6 +18,21 @@
 
 namespace {
 
+// One compiled pattern per text and options: the checks ask the same few hundred
+// patterns millions of times over the tables, and compiling each time was most of the
+// test's time.
+const QRegularExpression &
+pattern(const QString &text,
+        QRegularExpression::PatternOptions options = QRegularExpression::CaseInsensitiveOption)
+{
+    static QHash<QPair<QString, int>, QRegularExpression> compiled;
+    const QPair<QString, int> key{text, int(options)};
+    auto found = compiled.find(key);
+    if (found == compiled.end())
+        found = compiled.insert(key, QRegularExpression(text, options));
+    return *found;
+}
+
 // The folder of the tables in the source tree, which is what gets bundled.
 QString tablesFolder()
 {
@@ -84,9 +99,9 @@ QStringList translationFaults(const QString &key, const QString &value, const QS
 // Whether a whole word of an English text is the glossary's term, also in its plural.
 bool hasTerm(const QString &english, const QString &term)
 {
-    const QRegularExpression word(u"\\b"_qs + QRegularExpression::escape(term) + u"s?\\b"_qs,
-                                  QRegularExpression::CaseInsensitiveOption);
-    return word.match(english).hasMatch();
+    return pattern(u"\\b"_qs + QRegularExpression::escape(term) + u"s?\\b"_qs)
+        .match(english)
+        .hasMatch();
 }
 
 // Whether the glossary's word and the English term share their root ("Fil" and "File",
@@ -102,10 +117,11 @@ bool usesEnglishTerm(QString value, const QString &term)
 {
     static const QRegularExpression tokens(u"\\{[^}]*\\}"_qs);
     value.remove(tokens);
-    const QRegularExpression word(u"(?<!\\w)"_qs + QRegularExpression::escape(term),
-                                  QRegularExpression::CaseInsensitiveOption |
-                                      QRegularExpression::UseUnicodePropertiesOption);
-    return word.match(value).hasMatch();
+    return pattern(u"(?<!\\w)"_qs + QRegularExpression::escape(term),
+                   QRegularExpression::CaseInsensitiveOption |
+                       QRegularExpression::UseUnicodePropertiesOption)
+        .match(value)
+        .hasMatch();
 }
 
 // Keys in which a glossary term has another meaning than the glossary's: "Expand" there
@@ -168,10 +184,7 @@ bool hasInflectedTerm(const QString &key, const QString &term)
     const QString text = key.section(u'|', -1);
     const QStringList forms = inflectedTerms().value(term);
     return std::any_of(forms.cbegin(), forms.cend(), [&](const QString &form) {
-        return QRegularExpression(u"\\b"_qs + form + u"\\b"_qs,
-                                  QRegularExpression::CaseInsensitiveOption)
-            .match(text)
-            .hasMatch();
+        return pattern(u"\\b"_qs + form + u"\\b"_qs).match(text).hasMatch();
     });
 }
 
@@ -300,10 +313,11 @@ QStringList oneFormFaults(const QString &language, const QString &key, const QSt
         return {key + u": this language's \"one\" form also holds 21, 31, ...; name its "_qs
                       u"words for one thing only"_qs};
     for (const QString &word : *words) {
-        const QRegularExpression whole(u"(?<!\\w)"_qs + word + u"(?!\\w)"_qs,
-                                       QRegularExpression::CaseInsensitiveOption |
-                                           QRegularExpression::UseUnicodePropertiesOption);
-        if (whole.match(one).hasMatch())
+        if (pattern(u"(?<!\\w)"_qs + word + u"(?!\\w)"_qs,
+                    QRegularExpression::CaseInsensitiveOption |
+                        QRegularExpression::UseUnicodePropertiesOption)
+                .match(one)
+                .hasMatch())
             return {QStringLiteral("\"%1\" (one) says \"%2\", which reads wrong for 21, 31, ...")
                         .arg(key, word)};
     }
