@@ -341,9 +341,11 @@ void TestUiIconGrid::aRenamedItemComesIntoSight()
     const QString before = f.folder + u"/a.txt"_s;
     browser.actions().files().rename(
         Core::FileItem::fromPath({*f.fileSystem, f.attributes}, before), u"zz.txt"_s);
-    // As the application's file operations announce their changes.
-    f.center.post(Core::Names::tessalineFilesChanged);
+    // The rename runs on the disk's thread; the folder's watch would report it once it is
+    // done, which the test does itself.
     const QString after = f.folder + u"/zz.txt"_s;
+    VEL_TRY_VERIFY(QFileInfo::exists(after));
+    f.center.post(Core::Names::tessalineFilesChanged);
     VEL_TRY_COMPARE(browser.selection().paths(), QStringList{after});
     VEL_TRY_VERIFY(bar->value() > 0);
     const auto *model = shown->model();
