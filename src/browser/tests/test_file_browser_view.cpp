@@ -474,7 +474,7 @@ void TestFileBrowserView::aFolderMadeAgainKeepsUpdating()
     Browser::FileBrowserView view(f.tabContext(folder, folder), services);
     view.appear();
     f.queue.finishAll();
-    QVERIFY(events.watchOf(folder) > 0);
+    VEL_TRY_VERIFY(events.watchOf(folder) > 0);
 
     f.disk[folder] = {item(QStringLiteral("/recr/new.txt"))};
     events.send(folder, {Platform::FolderChange::Kind::FolderRemoved,
@@ -482,7 +482,7 @@ void TestFileBrowserView::aFolderMadeAgainKeepsUpdating()
     VEL_TRY_VERIFY(!f.queue.jobs.isEmpty());
     f.queue.finishAll();
     QCOMPARE(idsOf(view.listing().items()), QStringList{QStringLiteral("/recr/new.txt")});
-    QVERIFY(events.watchOf(folder) > 0);
+    VEL_TRY_VERIFY(events.watchOf(folder) > 0);
     f.disk[folder].append(item(QStringLiteral("/recr/newer.txt")));
     events.send(folder, {Platform::FolderChange::Kind::Entries});
     VEL_TRY_VERIFY(!f.queue.jobs.isEmpty());
@@ -499,7 +499,7 @@ void TestFileBrowserView::aFolderMadeAgainKeepsUpdating()
     events.refuse(folder, 0);
     f.post(Core::Names::tessalineWatchedFolderChanged, folder);
     f.queue.finishAll();
-    QVERIFY(events.watchOf(folder) > 0);
+    VEL_TRY_VERIFY(events.watchOf(folder) > 0);
 }
 
 void TestFileBrowserView::historyRule_data()

@@ -15,6 +15,7 @@
 #include "platform/fake_trash.h"
 #include "platform/file_system.h"
 #include "sidebar_fixture.h"
+#include "testsupport/background_work.h"
 #include "testsupport/fake_clock.h"
 #include "testsupport/test_main.h"
 
@@ -72,6 +73,13 @@ struct ViewFixture : SidebarFixture
     std::unique_ptr<Sidebar::ObsidianVaultsStore> vaults;
     int obsidianIconQuestions = 0;
     std::unique_ptr<SidebarView> view;
+
+    // The watchers read their folders through the file system off the main thread.
+    ~ViewFixture()
+    {
+        view.reset();
+        TestSupport::waitForBackgroundWork();
+    }
 
     // The notes application is installed with one vault, the folder "one"; it answers
     // with the icon given. The active tab shows `tabFolder` from the start when given.
