@@ -122,8 +122,7 @@ vel_loaded_module(velmora_pdf FILE velmora-pdf USER vel_core
     DEFINE VELMORA_PDF_MODULE IN ${CMAKE_SOURCE_DIR}/src/core/src/thumbnail_maker.cpp)
 vel_loaded_module(velmora_media FILE velmora-media USER vel_core
     SOURCES ${CMAKE_SOURCE_DIR}/src/core/media/media_duration_probe.cpp
-        ${CMAKE_SOURCE_DIR}/src/platform/linux/native_file.cpp
-    INCLUDES ${CMAKE_SOURCE_DIR}/src/core/src ${CMAKE_SOURCE_DIR}/src/platform/include
+    INCLUDES ${CMAKE_SOURCE_DIR}/src/core/src
     LIBS PkgConfig::AVFORMAT
     DEFINE VELMORA_MEDIA_MODULE IN ${CMAKE_SOURCE_DIR}/src/core/src/media_duration.cpp)
 vel_loaded_module(velmora_exif FILE velmora-exif USER vel_core
@@ -133,8 +132,7 @@ vel_loaded_module(velmora_exif FILE velmora-exif USER vel_core
     DEFINE VELMORA_EXIF_MODULE IN ${CMAKE_SOURCE_DIR}/src/core/src/exif_container.cpp)
 vel_loaded_module(velmora_combine FILE velmora-combine USER vel_core
     SOURCES ${CMAKE_SOURCE_DIR}/src/core/combine/pdf_combine_document.cpp
-        ${CMAKE_SOURCE_DIR}/src/platform/linux/native_file.cpp
-    INCLUDES ${CMAKE_SOURCE_DIR}/src/core/src ${CMAKE_SOURCE_DIR}/src/platform/include
+    INCLUDES ${CMAKE_SOURCE_DIR}/src/core/src
     LIBS PkgConfig::QPDF
     DEFINE VELMORA_COMBINE_MODULE IN ${CMAKE_SOURCE_DIR}/src/core/src/pdf_combine.cpp)
 # qpdf's headers do not compile with clang 14 against libstdc++ 12 in C++20 (a vector of

@@ -1,6 +1,6 @@
 #include "app/command_line.h"
-#include "core/background_pool.h"
 #include "core/user_defaults.h"
+#include "core/work.h"
 #include "platform/child_signals.h"
 #include "platform/path_codec.h"
 #include "platform/services.h"
@@ -59,7 +59,10 @@ int main(int argc, char **argv)
     const QStringList arguments = Platform::PathCodec::decodeArguments(argc, argv);
     if (const auto answer = App::readCommandLine(arguments, App::ToolkitOptions::Removed))
         return App::printCommandLineAnswer(*answer);
-    Window::Application velmora(Platform::makeDesktopServices(Core::backgroundPool()),
+    Window::Application velmora(Platform::makeDesktopServices([](std::function<void()> job) {
+                                    (void)Core::Work::shared().run(Core::WorkShare::cpu(),
+                                                                   std::move(job));
+                                }),
                                 Core::UserDefaults::standard());
     if (velmora.handOverToRunningInstance(arguments))
         return 0;

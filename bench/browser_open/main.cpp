@@ -16,11 +16,11 @@
 #include "../support/bench_measure.h"
 #include "../support/bench_paint_report.h"
 #include "../support/bench_rounds.h"
+#include "../support/bench_work.h"
 #include "browser/browser_services.h"
 #include "browser/browser_widget.h"
 #include "browser/file_browser_view.h"
 #include "browser/git_status_model.h"
-#include "core/background_pool.h"
 #include "core/file_list_cache.h"
 #include "core/file_tags.h"
 #include "core/notification_center.h"
@@ -160,7 +160,7 @@ Opening openOnce(TimedApplication &app, const QString &folder, int rows,
     QEventLoop tagsLoop;
     QTimer idle;
     QObject::connect(&idle, &QTimer::timeout, [&] {
-        if (Core::backgroundPool().activeThreadCount() == 0)
+        if (!Core::Work::shared().busy())
             tagsLoop.quit();
     });
     idle.start(20);
@@ -181,7 +181,7 @@ Opening openOnce(TimedApplication &app, const QString &folder, int rows,
         std::printf("  select all left rows unselected\n");
     // Listings still running read the file system services made above.
     browser.reset();
-    Core::backgroundPool().waitForDone();
+    Bench::waitForWork();
     return opening;
 }
 

@@ -4,6 +4,7 @@
 // Usage: bench_compare_folders_driver LEFT RIGHT [THREADS]
 //   THREADS  how many files are compared at once; 0 (the default) for one per processor
 
+#include "platform/file_system.h"
 #include "platform/path_codec.h"
 #include "tools/diff_engine.h"
 
@@ -18,9 +19,9 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: bench_compare_folders_driver LEFT RIGHT [THREADS]\n");
         return 2;
     }
-    const auto rows = Tools::folderDiff(Platform::PathCodec::decode(QByteArray(argv[1])),
-                                        Platform::PathCodec::decode(QByteArray(argv[2])),
-                                        argc > 3 ? std::atoi(argv[3]) : 0);
+    const auto rows = Tools::folderDiff(
+        *Platform::makeLocalFileSystem(), Platform::PathCodec::decode(QByteArray(argv[1])),
+        Platform::PathCodec::decode(QByteArray(argv[2])), argc > 3 ? std::atoi(argv[3]) : 0);
     QByteArray out;
     for (const Tools::FolderDiffEntry &row : rows) {
         if (row.status == Tools::FolderDiffStatus::Identical)

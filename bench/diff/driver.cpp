@@ -14,6 +14,7 @@
 //   read    only reads and splits the two files: what the other two cost beyond it is
 //           their diff
 
+#include "platform/native_file.h"
 #include "tools/diff_script.h"
 
 #include <algorithm>
@@ -117,11 +118,35 @@ std::string tableDiff(const std::vector<std::string_view> &a,
     return out;
 }
 
+// A file read through the system's own calls, as a program of the diff alone reads it.
+class SystemFile final : public Tools::DiffFileReader
+{
+public:
+    explicit SystemFile(const char *path) : m_file(path) {}
+    bool isOpen() const { return m_file.isOpen(); }
+    std::int64_t size() const override { return m_file.size(); }
+    std::optional<std::int64_t> fill(char *into, std::int64_t capacity) override
+    {
+        return m_file.fill(into, capacity);
+    }
+
+private:
+    Platform::NativeFile m_file;
+};
+
+std::optional<Tools::DiffTextFile> readText(const char *path)
+{
+    SystemFile file(path);
+    if (!file.isOpen())
+        return std::nullopt;
+    return Tools::DiffTextFile::read(file);
+}
+
 // The application's line diff, written into one buffer.
 std::optional<std::string> engineDiff(const char *left, const char *right)
 {
-    const auto a = Tools::DiffTextFile::read(left);
-    const auto b = Tools::DiffTextFile::read(right);
+    const auto a = readText(left);
+    const auto b = readText(right);
     if (!a || !b)
         return std::nullopt;
     const Tools::DiffSymbols symbols = Tools::diffSymbols(*a, *b);

@@ -10,8 +10,8 @@
 #include "../support/bench_measure.h"
 #include "../support/bench_rounds.h"
 #include "app/browser_tabs_model.h"
-#include "core/background_pool.h"
 #include "core/user_defaults.h"
+#include "core/work.h"
 #include "platform/locale_codeset.h"
 #include "platform/services.h"
 #include "window/application.h"
@@ -102,7 +102,11 @@ int main(int argc, char **argv)
                                home.filePath(QStringLiteral("two"))};
 
     Core::UserDefaults defaults(home.filePath(QStringLiteral("settings.json")));
-    Window::Application velmora(Platform::makeDesktopServices(Core::backgroundPool()), defaults);
+    Window::Application velmora(Platform::makeDesktopServices([](std::function<void()> job) {
+                                    (void)Core::Work::shared().run(Core::WorkShare::cpu(),
+                                                                   std::move(job));
+                                }),
+                                defaults);
     velmora.start({});
     Window::Ui::MainWindow *window = velmora.windows().first();
     window->resize(1400, 800);

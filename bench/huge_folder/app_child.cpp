@@ -16,9 +16,9 @@
 
 #include "../support/bench_event_timing.h"
 #include "browser/file_browser_view.h"
-#include "core/background_pool.h"
 #include "core/file_drop_planner.h"
 #include "core/user_defaults.h"
+#include "core/work.h"
 #include "platform/services.h"
 #include "window/application.h"
 
@@ -145,7 +145,7 @@ Browser::FileBrowserView *browser()
     return nullptr;
 }
 
-// Calls `done` once the list shows `rows` rows (when given) and the background pool
+// Calls `done` once the list shows `rows` rows (when given) and the background work
 // has stayed idle for half a second; `shown` once the rows are first there.
 class Settling : public QObject
 {
@@ -164,7 +164,7 @@ private:
         const bool rowsIn = m_rows < 0 || (table && table->model()->rowCount() == m_rows);
         if (rowsIn && m_shown)
             std::exchange(m_shown, nullptr)();
-        const bool idle = Core::backgroundPool().activeThreadCount() == 0;
+        const bool idle = !Core::Work::shared().busy();
         m_idleChecks = rowsIn && idle ? m_idleChecks + 1 : 0;
         if (m_idleChecks == 10) {
             m_timer.stop();
@@ -367,7 +367,10 @@ int main(int argc, char **argv)
     app.eventTimed = [&meter](QEvent::Type, qint64 nanoseconds) {
         meter.longestEvent = std::max(meter.longestEvent, nanoseconds);
     };
-    Window::Application velmora(Platform::makeDesktopServices(Core::backgroundPool()),
+    Window::Application velmora(Platform::makeDesktopServices([](std::function<void()> job) {
+                                    (void)Core::Work::shared().run(Core::WorkShare::cpu(),
+                                                                   std::move(job));
+                                }),
                                 Core::UserDefaults::standard());
     velmora.start(QCoreApplication::arguments());
 

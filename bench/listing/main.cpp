@@ -11,7 +11,6 @@
 
 #include "../support/bench_folder.h"
 #include "../support/bench_rounds.h"
-#include "core/background_pool.h"
 #include "core/file_item.h"
 #include "core/file_tags.h"
 #include "platform/extended_attributes.h"
@@ -268,7 +267,6 @@ int main(int argc, char **argv)
     const auto listEntries = [&] {
         return Core::FileItem::listEntries(services, dir.path(), false);
     };
-    Core::backgroundPool().setMaxThreadCount(1);
     Core::FileItem::prepareListing();
     (void)listEntries();
     const QList<Core::FileItem> entries = listEntries();

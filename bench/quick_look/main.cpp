@@ -6,9 +6,9 @@
 // the goal of 100 ms.
 
 #include "../support/bench_rounds.h"
+#include "../support/bench_work.h"
 #include "browser/browser_services.h"
 #include "commands/quick_look.h"
-#include "core/background_pool.h"
 #include "platform/file_system.h"
 
 #include "../support/bench_measure.h"
@@ -88,7 +88,7 @@ void showOther(Commands::QuickLookPresenter &presenter, const QString &other, QW
 {
     // What the last round left running in the background (the whole of a long page
     // being parsed) ends first, so no round waits for an earlier one.
-    Core::backgroundPool().waitForDone();
+    Bench::waitForWork();
     QApplication::processEvents();
     presenter.show(other);
     Bench::waitFor([&] {

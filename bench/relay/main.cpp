@@ -5,7 +5,9 @@
 // its host, exchanging messages of 256 bytes, 4 KiB, 64 KiB and 1 MiB (each client
 // message is echoed by its host), single 64 KiB and 1 MiB messages one at a time, and
 // 1,000 idle clients held in 20 rooms whose hosts are present (measured first, on fresh
-// processes), with each relay's resident memory. Ratios are velmora's time over node's,
+// processes), with each relay's resident memory. A loaded round lasts two seconds, longer
+// where too few messages came back by then (large messages), so that each relay carries at
+// least the same number of messages. Ratios are velmora's time over node's,
 // round by round: below 1 is faster. Each job first runs once on each relay unmeasured,
 // so that node's compiler has warmed to it. Both relays are one process with one thread
 // of work. The hosts and clients are this process, one room per thread and one thread
@@ -87,6 +89,13 @@ constexpr double largeMessageGoal = 0.8;
 // length (one message more or less moves its figure by a tenth), so it fails the
 // benchmark instead of giving a figure.
 constexpr int fewestReturned = 10;
+// Large messages fill the relay with all that is in flight at once (50 MiB of 1 MiB
+// messages): the first come back only once the relay has carried most of the others,
+// which can take longer than a round. A loaded round therefore goes on past its length
+// until this many messages per client have come back, and a relay that passes fewer
+// within the longest wait fails the benchmark.
+constexpr int returnedPerClient = 4;
+constexpr int longestLoadMs = 300000;
 
 // A round that could not be measured: a relay dropped a connection or passed too few
 // messages. The benchmark stops with the reason and a non-zero exit, its relays ended.
@@ -480,17 +489,20 @@ Figures exchange(const RelayProcess &relay, qsizetype messageBytes, int clients 
         const double sideBefore = sideCpuMs();
         x.phase = Phase::Load;
         sleepMs(loadMs);
+        const qint64 enough = qint64(returnedPerClient) * total;
+        const bool carried = waitUntil(
+            [&] { return x.returned.load() >= enough || x.lost.load() > 0; }, longestLoadMs);
         x.phase = Phase::Drain;
         const double seconds = double(run.nsecsElapsed()) / 1e9;
         if (x.lost.load() > 0)
             abandon(QStringLiteral("the relay dropped %1 of its %2 connections while loaded")
                         .arg(x.lost.load())
                         .arg(total + sideThreads));
-        if (x.returned.load() < fewestReturned)
+        if (!carried || x.returned.load() < fewestReturned)
             abandon(QStringLiteral("only %1 messages came back in %2 s, fewer than %3")
                         .arg(x.returned.load())
                         .arg(seconds, 0, 'f', 1)
-                        .arg(fewestReturned));
+                        .arg(carried ? qint64(fewestReturned) : enough));
         const double messages = 2.0 * double(x.returned.load());
         const double relayMs = cpuMs(pid) - cpuBefore;
         figures.rate = messages / seconds;
@@ -792,11 +804,13 @@ int main(int argc, char **argv)
                           "hosts and clients are printed beside it. Each job runs once on each "
                           "relay before it is measured.\n");
     out << QStringLiteral("%1 clients in %4 rooms, %2 messages in flight per client (one for "
-                          "1 MiB), %3 s per round; a message relayed is one way\n")
+                          "1 MiB), %3 s per round and longer until %5 messages per client came "
+                          "back; a message relayed is one way\n")
                .arg(clientCount)
                .arg(window)
                .arg(loadMs / 1000.0)
-               .arg(sideThreads);
+               .arg(sideThreads)
+               .arg(returnedPerClient);
     // Sizes named on the command line run those loaded jobs alone.
     std::vector<qsizetype> sizes(std::begin(messageSizes), std::end(messageSizes));
     if (argc > 1) {

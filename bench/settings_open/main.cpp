@@ -9,8 +9,8 @@
 // Usage: bench_settings_open [rounds]   (uses $DISPLAY when set, else offscreen)
 
 #include "../support/bench_rounds.h"
+#include "core/work.h"
 
-#include "core/background_pool.h"
 #include "core/user_defaults.h"
 #include "platform/services.h"
 #include "window/application.h"
@@ -156,7 +156,10 @@ int main(int argc, char **argv)
     Window::Application::prepareProcess();
     QApplication app(argc, argv);
     const Bench::LoadSpan load;
-    Window::Application velmora(Platform::makeDesktopServices(Core::backgroundPool()),
+    Window::Application velmora(Platform::makeDesktopServices([](std::function<void()> job) {
+                                    (void)Core::Work::shared().run(Core::WorkShare::cpu(),
+                                                                   std::move(job));
+                                }),
                                 Core::UserDefaults::standard());
     velmora.start(QCoreApplication::arguments());
     Window::Ui::MainWindow *window = velmora.windows().value(0);

@@ -141,7 +141,7 @@ void TestRestart::aClosedWindowLeavesTheOpenWindowsTabs()
         QCOMPARE(app.windows().size(), 1);
         app.windowController().quit(nullptr);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        fixture.app.reset();
+        fixture.closeApplication();
     }
     fixture.restart();
     auto window = fixture.makeWindow();
@@ -218,7 +218,7 @@ void TestRestart::everyWindowOpenAtQuittingComesBack()
         }
         app.windowController().quit(nullptr);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        fixture.app.reset();
+        fixture.closeApplication();
     }
     fixture.restart();
     Window::Application &app = fixture.startApplication();

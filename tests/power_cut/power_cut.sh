@@ -122,7 +122,12 @@ for type in "${systems[@]}"; do
         # A loop device of its own: mount would otherwise take the one the cut file system
         # still holds while its release is under way, and read the cut file system again.
         remountLoop=$(losetup --find --show "$after")
-        mount -o "$(mountOptions "$type")" "$remountLoop" "$mountPoint"
+        # XFS refuses to mount a file system whose identity it still holds, and the cut
+        # one may not be gone yet on a busy machine (its release is under way, or another
+        # mount namespace still holds it): the copy is mounted without that check.
+        remountOptions=$(mountOptions "$type")
+        [ "$type" = xfs ] && remountOptions+=,nouuid
+        mount -o "$remountOptions" "$remountLoop" "$mountPoint"
         tried=1
         if diff -r "$work/source/$item" "$mountPoint/pasted/$item" >"$work/diff" 2>&1; then
             echo "ok   $type $item: whole after the cut"

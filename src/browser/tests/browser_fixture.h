@@ -104,8 +104,10 @@ struct Fixture
     Core::FileOps fileOps{{fileSystem, trash}};
     // The window's file operations, which the browsers' batches join; they run in "queue".
     Core::FileOperationQueue operations{
-        [this](QObject *context, std::function<void()> work, std::function<void()> done) {
+        [this](const Core::WorkShare &, QObject *context, std::function<void()> work,
+               std::function<void()> done) {
             queue.jobs.append({context, std::move(work), std::move(done)});
+            return true;
         },
         &std::chrono::steady_clock::now};
 

@@ -1,7 +1,5 @@
 #include "media_probe.h"
 
-#include "platform/native_file.h"
-
 extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/mem.h>
@@ -27,27 +25,25 @@ const char *const allowedFormats =
 
 struct Source
 {
-    int fd = -1;
+    const Core::Detail::MediaReads *file = nullptr;
     Clock::time_point deadline;
 };
 
 int readPacket(void *opaque, uint8_t *buffer, int size)
 {
-    auto *source = static_cast<Source *>(opaque);
-    const std::int64_t got = Platform::readSome(source->fd, buffer, size);
+    const Core::Detail::MediaReads &file = *static_cast<Source *>(opaque)->file;
+    const std::int64_t got = file.read(file.context, buffer, size);
     if (got == 0)
         return AVERROR_EOF;
-    return got < 0 ? AVERROR(errno) : int(got);
+    return got < 0 ? AVERROR(int(-got)) : int(got);
 }
 
 int64_t seekTo(void *opaque, int64_t offset, int whence)
 {
-    auto *source = static_cast<Source *>(opaque);
-    if (whence == AVSEEK_SIZE) {
-        Platform::OpenFileStatus status;
-        return Platform::statusOfOpenFile(source->fd, status) == 0 ? status.size : -1;
-    }
-    return Platform::seekFile(source->fd, offset, whence & ~AVSEEK_FORCE);
+    const Core::Detail::MediaReads &file = *static_cast<Source *>(opaque)->file;
+    if (whence == AVSEEK_SIZE)
+        return file.size(file.context);
+    return file.seek(file.context, offset, whence & ~AVSEEK_FORCE);
 }
 
 int interrupted(void *opaque)
@@ -80,14 +76,14 @@ struct Probe
 } // namespace
 
 extern "C" __attribute__((visibility("default"))) bool
-velmoraProbeMediaDuration(int fd, const char *name, double *seconds)
+velmoraProbeMediaReads(const Core::Detail::MediaReads *file, const char *name, double *seconds)
 {
     static_assert(
-        std::is_same_v<decltype(&velmoraProbeMediaDuration), Core::Detail::ProbeMediaDuration>);
+        std::is_same_v<decltype(&velmoraProbeMediaReads), Core::Detail::ProbeMediaDuration>);
     static std::once_flag quiet;
     std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });
 
-    Source source{fd, Clock::now() + probeTimeLimit};
+    Source source{file, Clock::now() + probeTimeLimit};
     Probe probe;
     auto *buffer = static_cast<unsigned char *>(av_malloc(ioBufferSize));
     probe.io =

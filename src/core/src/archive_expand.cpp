@@ -12,6 +12,7 @@
 #include "platform/file_system.h"
 #include "platform/path_codec.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <limits>
@@ -31,15 +32,26 @@ struct ReaderDeleter
 };
 using ReaderPointer = std::unique_ptr<archive, ReaderDeleter>;
 
-ReaderPointer openReader(int fd)
+// The formats people send each other (or, for `Formats::Raw`, the archive's bytes
+// decompressed as one stream). Not every format: some (mtree) read other files of this
+// machine by the names they hold.
+enum class Formats : quint8
+{
+    Archives,
+    Raw
+};
+
+ReaderPointer openReader(int fd, Formats formats = Formats::Archives)
 {
     ReaderPointer reader(library().archive_read_new());
-    // The formats people send each other. Not every format: some (mtree) read other
-    // files of this machine by the names they hold.
-    library().archive_read_support_format_zip(reader.get());
-    library().archive_read_support_format_tar(reader.get());
-    library().archive_read_support_format_gnutar(reader.get());
-    library().archive_read_support_format_7zip(reader.get());
+    if (formats == Formats::Raw) {
+        library().archive_read_support_format_raw(reader.get());
+    } else {
+        library().archive_read_support_format_zip(reader.get());
+        library().archive_read_support_format_tar(reader.get());
+        library().archive_read_support_format_gnutar(reader.get());
+        library().archive_read_support_format_7zip(reader.get());
+    }
     library().archive_read_support_filter_gzip(reader.get());
     library().archive_read_support_filter_bzip2(reader.get());
     library().archive_read_support_filter_xz(reader.get());
@@ -47,6 +59,39 @@ ReaderPointer openReader(int fd)
     if (library().archive_read_open_fd(reader.get(), fd, readBlockSize) != ARCHIVE_OK)
         return nullptr;
     return reader;
+}
+
+// The most of a tar archive's tail that is read for members after its end marker.
+// Archivers pad the end to their block size, 10 KiB by default, a few MiB at most.
+constexpr qint64 tarTailExamined = qint64(16) << 20;
+
+// Whether anything but the zeros that pad a tar archive follows its end marker, `end`
+// bytes into the decompressed archive. A tar hard link may carry its file's data, which
+// libarchive then reads as headers (as other tar readers do); when that file is itself a
+// tar archive, its members come as the outer archive's and its end marker ends the
+// reading, and every member after the link would be lost without a word. Its tail tells.
+bool tarTailHoldsMembers(Platform::FileSystem &fileSystem, int fd, qint64 end)
+{
+    if (!fileSystem.seekFile(fd, 0, SEEK_SET))
+        return true;
+    const ReaderPointer raw = openReader(fd, Formats::Raw);
+    archive_entry *entry = nullptr;
+    if (!raw || library().archive_read_next_header(raw.get(), &entry) != ARCHIVE_OK)
+        return true;
+    for (;;) {
+        const void *block = nullptr;
+        size_t size = 0;
+        la_int64_t offset = 0;
+        const int status = library().archive_read_data_block(raw.get(), &block, &size, &offset);
+        if (status == ARCHIVE_EOF || offset >= end + tarTailExamined)
+            return false;
+        if (status != ARCHIVE_OK)
+            return true;
+        const auto *bytes = static_cast<const char *>(block);
+        for (qint64 at = std::max<qint64>(end - offset, 0); at < qint64(size); ++at)
+            if (bytes[at] != 0)
+                return true;
+    }
 }
 
 // What the central directory at the end of a ZIP archive tells, read without expanding
@@ -269,6 +314,11 @@ ExpansionOutcome extractZipArchive(Platform::FileSystem &fileSystem, const QStri
         return failed(ExpansionFailure::Damaged,
                       QStringLiteral("The archive's central directory is missing or cut off"),
                       EILSEQ);
+    if ((library().archive_format(reader.get()) & ARCHIVE_FORMAT_BASE_MASK) == ARCHIVE_FORMAT_TAR &&
+        expander.metHardLink() &&
+        tarTailHoldsMembers(fileSystem, fd, library().archive_filter_bytes(reader.get(), 0)))
+        return failed(ExpansionFailure::Damaged,
+                      QStringLiteral("Members follow the archive's end marker"), EILSEQ);
     const Result<QString> published = partial->publish();
     if (!published)
         return failed(failureOfDiskError(published.error().code), published.error().message,

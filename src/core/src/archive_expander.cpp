@@ -156,6 +156,7 @@ bool Expander::run()
             return fail(ExpansionFailure::Damaged, libraryMessage(m_reader), EILSEQ);
         entryRead = true;
         afterHardLink = library().archive_entry_hardlink(entry) != nullptr;
+        m_metHardLink = m_metHardLink || afterHardLink;
         if (!extractEntry(entry))
             return false;
     }

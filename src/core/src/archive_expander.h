@@ -92,6 +92,9 @@ public:
     const QMap<LeftOut, MemberNames> &leftOut() const { return m_leftOut; }
     const MemberNames &replaced() const { return m_replaced; }
     int shortenedNames() const { return m_shortenedNames; }
+    // Whether a member was a hard link: in a tar archive the data it may carry can hold
+    // what reads as an end marker (see archive_expand.cpp).
+    bool metHardLink() const { return m_metHardLink; }
 
 private:
     struct DiskDeleter
@@ -150,6 +153,7 @@ private:
     QMap<LeftOut, MemberNames> m_leftOut;
     MemberNames m_replaced;
     int m_shortenedNames = 0;
+    bool m_metHardLink = false;
     ExpansionStop m_stop;
 };
 

@@ -40,6 +40,7 @@ namespace Core::Archives {
     F(archive_read_support_filter_zstd)                                                            \
     F(archive_read_support_format_7zip)                                                            \
     F(archive_read_support_format_gnutar)                                                          \
+    F(archive_read_support_format_raw)                                                             \
     F(archive_read_support_format_tar)                                                             \
     F(archive_read_support_format_zip)                                                             \
     F(archive_read_support_format_zip_seekable)                                                    \

@@ -3,9 +3,7 @@
 #include "core/work.h"
 
 #include "platform/file_system.h"
-#include "platform/kept_threads.h"
 
-#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFutureWatcher>
 #include <QMutex>
@@ -16,31 +14,6 @@
 #include <memory>
 
 namespace Core {
-
-namespace {
-
-void waitForBackgroundWork()
-{
-    backgroundPool().waitForDone();
-}
-
-} // namespace
-
-QThreadPool &backgroundPool()
-{
-    // The work ends as the application object goes, as Qt's global pool's does: work
-    // still running then would meet the application's objects gone. The pool itself is
-    // never destroyed, so that nothing left for the end of the process can find it gone.
-    static QThreadPool *const pool = [] {
-        qAddPostRoutine(waitForBackgroundWork);
-        auto *made = new QThreadPool;
-        // Work handed over later (a listing, a Git status of a folder shown) never makes
-        // a thread on the main thread.
-        Platform::keepThreadsMadeOffTheCaller(*made);
-        return made;
-    }();
-    return *pool;
-}
 
 QThreadPool &diskQuestionPool()
 {

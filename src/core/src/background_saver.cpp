@@ -1,25 +1,26 @@
 #include "core/background_saver.h"
 
-#include "platform/kept_threads.h"
+#include "core/work.h"
 
 #include <QMetaObject>
 #include <QObject>
 #include <QString>
-#include <QThreadPool>
 
 #include <cerrno>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace Core {
 
 struct BackgroundSaver::State
 {
-    explicit State(Write writeFile) : write(std::move(writeFile)) {}
+    State(Write writeFile, QString file) : write(std::move(writeFile)), path(std::move(file)) {}
 
     const Write write;
+    const QString path;
     std::mutex mutex;
     std::condition_variable settled;
     // Where the results go; cleared, under the mutex, when the saver goes.
@@ -50,24 +51,10 @@ void report(QObject *context, std::vector<BackgroundSaver::Done> done, const Res
         Qt::QueuedConnection);
 }
 
-// The threads the savers write on: apart from the background pool, so that a write never
-// waits behind a listing or a scan (quitting waits for the last one); a few, so that a
-// write stuck in the disk holds up few others.
-QThreadPool &savingPool()
-{
-    static QThreadPool *const pool = [] {
-        auto *made = new QThreadPool;
-        made->setMaxThreadCount(4);
-        Platform::keepThreadsMadeOffTheCaller(*made);
-        return made;
-    }();
-    return *pool;
-}
-
 } // namespace
 
-BackgroundSaver::BackgroundSaver(Write write, QObject *context)
-    : m_state(std::make_shared<State>(std::move(write)))
+BackgroundSaver::BackgroundSaver(Write write, QObject *context, QString path)
+    : m_state(std::make_shared<State>(std::move(write), std::move(path)))
 {
     m_state->context = context;
 }
@@ -106,7 +93,18 @@ void BackgroundSaver::save(QByteArray content, Done done)
         return;
     m_state->running = true;
     lock.unlock();
-    savingPool().start([state = m_state] { writeInTurn(state); });
+    const WorkShare share =
+        m_state->path.isEmpty() ? WorkShare::cpu() : WorkShare::disk(m_state->path);
+    if (Work::shared().run(share, [state = m_state] { writeInTurn(state); }))
+        return;
+    // The disk has more work waiting than it takes: this content is not written, and the
+    // next save tries again.
+    lock.lock();
+    m_state->pending.reset();
+    m_state->last = fail(QStringLiteral("the disk is busy"), EBUSY);
+    report(m_state->context, std::exchange(m_state->pendingDone, {}), m_state->last);
+    m_state->running = false;
+    m_state->settled.notify_all();
 }
 
 Result<void> BackgroundSaver::waitUntilSaved(std::chrono::milliseconds bound)

@@ -3,32 +3,13 @@
 #include "core/byte_count.h"
 #include "core/localized_text.h"
 
-#include <QThread>
+#include <QMetaObject>
 
 #include <algorithm>
 
-#include <condition_variable>
-#include <mutex>
+#include <cerrno>
 
 namespace Core {
-
-// Whether a batch's work has started and ended, so that a queue going away can wait
-// for a cancelled batch to let go of its files.
-struct FileOperationQueue::WorkState
-{
-    std::mutex mutex;
-    std::condition_variable ended;
-    bool started = false;
-    bool finished = false;
-};
-
-namespace {
-
-// How long a queue going away waits for its cancelled batch: a copy stops within one
-// chunk, any other item finishes first.
-constexpr auto stopWait = std::chrono::seconds(10);
-
-} // namespace
 
 FileOperationQueue::FileOperationQueue(Runner runner, std::function<Clock::time_point()> clock,
                                        QObject *parent)
@@ -39,22 +20,15 @@ FileOperationQueue::FileOperationQueue(Runner runner, std::function<Clock::time_
 
 FileOperationQueue::~FileOperationQueue()
 {
-    if (!m_running)
-        return;
-    m_running->progress->cancel();
-    WorkState &state = *m_running->state;
-    std::unique_lock lock(state.mutex);
-    if (state.started)
-        state.ended.wait_for(lock, stopWait, [&] { return state.finished; });
+    if (m_running)
+        m_running->progress->cancel();
 }
 
-FileOperationQueue::Runner FileOperationQueue::threadRunner()
+FileOperationQueue::Runner FileOperationQueue::workRunner(Work &work)
 {
-    return [](QObject *context, std::function<void()> work, std::function<void()> done) {
-        QThread *thread = QThread::create(std::move(work));
-        connect(thread, &QThread::finished, context, std::move(done));
-        connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-        thread->start();
+    return [&work](const WorkShare &share, QObject *context, std::function<void()> job,
+                   std::function<void()> done) {
+        return work.run(share, context, std::move(job), std::move(done));
     };
 }
 
@@ -73,23 +47,32 @@ void FileOperationQueue::startNext()
         Q_EMIT changed();
         return;
     }
-    m_running = std::make_unique<Running>(Running{std::move(m_waiting.front()),
-                                                  std::make_shared<OperationProgress>(), m_clock(),
-                                                  std::make_shared<WorkState>()});
+    m_running = std::make_unique<Running>(
+        Running{std::move(m_waiting.front()), std::make_shared<OperationProgress>(), m_clock()});
     m_waiting.pop_front();
-    auto work = [work = m_running->batch.work, progress = m_running->progress,
-                 state = m_running->state] {
-        {
-            std::lock_guard lock(state->mutex);
-            state->started = true;
-        }
-        work(*progress);
-        std::lock_guard lock(state->mutex);
-        state->finished = true;
-        state->ended.notify_all();
-    };
+    // The work holds its own progress and what its batch captured: it may outlive this
+    // queue, and the window that made it.
+    auto work = [work = m_running->batch.work, progress = m_running->progress] { work(*progress); };
+    const QString &touches = m_running->batch.touches;
     Q_EMIT changed();
-    m_runner(this, std::move(work), [this] { finish(); });
+    if (!m_runner(touches.isEmpty() ? WorkShare::cpu() : WorkShare::disk(touches), this,
+                  std::move(work), [this] { finish(); }))
+        refuse();
+}
+
+// The disk's threads have more waiting than they take: the batch fails as a whole, as
+// one whose disk is busy, and the next one gets its turn after this call.
+void FileOperationQueue::refuse()
+{
+    const Running &refused = *m_running;
+    const QList<ItemFailure> failures{ItemFailure::of(refused.batch.touches, EBUSY)};
+    QMetaObject::invokeMethod(
+        this,
+        [this, act = failedAct(refused.batch.kind), failures] {
+            finish();
+            reportFailures(act, failures);
+        },
+        Qt::QueuedConnection);
 }
 
 void FileOperationQueue::finish()

@@ -1,9 +1,6 @@
 #include "core/metadata_query_runner.h"
 
-#include "core/background_pool.h"
-
-#include <QFutureWatcher>
-#include <QtConcurrent/QtConcurrentRun>
+#include "core/work.h"
 
 #include <memory>
 
@@ -34,19 +31,24 @@ void MetadataQueryRunner::start(FileSearchQuery query, Completion completion)
     m_running = true;
     const quint64 generation = ++m_generation;
     m_stop = std::stop_source();
-    auto *watcher = new QFutureWatcher<FileSearchResult>(this);
-    connect(watcher, &QFutureWatcher<FileSearchResult>::finished, this,
-            [this, watcher, generation, completion = std::move(completion)] {
-                watcher->deleteLater();
-                // A search stopped or replaced meanwhile has lost its completion.
-                if (generation != m_generation || !m_running)
-                    return;
-                m_running = false;
-                completion(watcher->result());
-            });
-    watcher->setFuture(QtConcurrent::run(
-        &Core::backgroundPool(), [search = m_search, query = std::move(query),
-                                  token = m_stop.get_token()] { return search(query, token); }));
+    // The walk goes on the threads of its first root's disk.
+    const WorkShare share =
+        query.roots.isEmpty() ? WorkShare::cpu() : WorkShare::disk(query.roots.first());
+    const auto finished = [this, generation,
+                           completion = std::move(completion)](const FileSearchResult &result) {
+        // A search stopped or replaced meanwhile has lost its completion.
+        if (generation != m_generation || !m_running)
+            return;
+        m_running = false;
+        completion(result);
+    };
+    if (!Work::shared().ask<FileSearchResult>(
+            share, this,
+            [search = m_search, query = std::move(query), token = m_stop.get_token()] {
+                return search(query, token);
+            },
+            finished))
+        finished(FileSearchResult{{}, false, true});
 }
 
 void MetadataQueryRunner::stop()

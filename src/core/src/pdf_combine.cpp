@@ -4,6 +4,7 @@
 #include "core/loaded_module.h"
 #include "core/url_path.h"
 
+#include "module_answer.h"
 #include "partial_item.h"
 #include "pdf_combine_module.h"
 #include "platform/file_system.h"
@@ -14,6 +15,32 @@
 namespace Core::QuickFileActions {
 
 namespace {
+
+// The module's calls on open files, through the file system the caller gave.
+struct CombineThrough
+{
+    static Platform::FileSystem &of(void *context)
+    {
+        return *static_cast<Platform::FileSystem *>(context);
+    }
+    static std::int64_t read(void *context, int fd, void *into, std::int64_t size)
+    {
+        return Detail::moduleAnswer(of(context).readSome(fd, into, size));
+    }
+    static std::int64_t seek(void *context, int fd, std::int64_t offset, int whence)
+    {
+        return Detail::moduleAnswer(of(context).seekFile(fd, offset, whence));
+    }
+    static std::int64_t writeAt(void *context, int fd, const void *data, std::int64_t size,
+                                std::int64_t offset)
+    {
+        return Detail::moduleAnswer(of(context).writeAt(fd, data, size, offset));
+    }
+    static std::int64_t close(void *context, int fd)
+    {
+        return Detail::moduleAnswer(of(context).closeFile(fd));
+    }
+};
 
 bool isPdf(const QString &path)
 {
@@ -69,7 +96,10 @@ std::optional<QString> combinePDFs(Platform::FileSystem &fileSystem, const QStri
         out->partial.emplace(std::move(*made));
         return out->partial->fd();
     };
-    if (!combine(sources.data(), nameTexts.data(), int(sources.size()), openOutput, &output) ||
+    const Detail::CombineFileCalls calls{&fileSystem, &CombineThrough::read, &CombineThrough::seek,
+                                         &CombineThrough::writeAt, &CombineThrough::close};
+    if (!combine(&calls, sources.data(), nameTexts.data(), int(sources.size()), openOutput,
+                 &output) ||
         !output.partial)
         return std::nullopt;
     Result<QString> published = output.partial->publish();

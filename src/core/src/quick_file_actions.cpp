@@ -1,6 +1,5 @@
 #include "core/quick_file_actions.h"
 
-#include "core/background_pool.h"
 #include "core/file_ops.h"
 #include "core/localized_text.h"
 #include "core/main_thread.h"
@@ -8,6 +7,7 @@
 #include "core/notification_names.h"
 #include "core/picture_reader.h"
 #include "core/url_path.h"
+#include "core/work.h"
 
 #include "partial_item.h"
 #include "platform/file_system.h"
@@ -18,7 +18,6 @@
 #include <QImageWriter>
 #include <QPainter>
 #include <QPointer>
-#include <QThreadPool>
 
 #include <memory>
 
@@ -27,17 +26,18 @@ namespace Core {
 void runQuickAction(NotificationCenter &center, std::function<void()> action,
                     std::function<void()> then)
 {
-    Core::backgroundPool().start([center = QPointer<NotificationCenter>(&center),
-                                  action = std::move(action), then = std::move(then)] {
-        action();
-        if (!center)
-            return;
-        postToMainThread(center, [center, then] {
-            center->post(Names::tessalineFilesChanged);
-            if (then)
-                then();
-        });
-    });
+    (void)Core::Work::shared().run(Core::WorkShare::cpu(),
+                                   [center = QPointer<NotificationCenter>(&center),
+                                    action = std::move(action), then = std::move(then)] {
+                                       action();
+                                       if (!center)
+                                           return;
+                                       postToMainThread(center, [center, then] {
+                                           center->post(Names::tessalineFilesChanged);
+                                           if (then)
+                                               then();
+                                       });
+                                   });
 }
 
 namespace QuickFileActions {

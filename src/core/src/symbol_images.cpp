@@ -1,13 +1,12 @@
 #include "core/opening.h"
 
-#include "core/background_pool.h"
+#include "core/work.h"
 
 #include <QFile>
 #include <QHash>
 #include <QMutex>
 #include <QPainter>
 #include <QSvgRenderer>
-#include <QThreadPool>
 #include <QWaitCondition>
 
 #include <algorithm>
@@ -161,7 +160,7 @@ std::optional<QImage> tintedSymbolImage(const QString &name, const QColor &color
 
 void prepareSymbolImages(QList<SymbolRequest> requests)
 {
-    Core::backgroundPool().start([requests = std::move(requests)] {
+    (void)Core::Work::shared().run(Core::WorkShare::cpu(), [requests = std::move(requests)] {
         for (const SymbolRequest &request : requests) {
             if (hasSymbol(request.name) && !request.box.isEmpty())
                 ShapeCache::instance().prepare({request.name, request.box, request.weight});

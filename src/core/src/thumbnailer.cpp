@@ -1,11 +1,14 @@
 #include "core/thumbnailer.h"
 
+#include "core/work.h"
+
 #include <QLocale>
 #include <QThread>
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <utility>
 
 namespace Core {
@@ -22,17 +25,13 @@ int defaultJobs()
 
 } // namespace
 
-Thumbnailer::Thumbnailer(Maker maker, int jobs, QObject *parent)
-    : QObject(parent), m_maker(std::move(maker)), m_jobs(jobs > 0 ? jobs : defaultJobs())
+Thumbnailer::Thumbnailer(Maker maker, int jobs, QObject *parent, Work *work)
+    : QObject(parent), m_maker(std::move(maker)), m_jobs(jobs > 0 ? jobs : defaultJobs()),
+      m_work(work ? *work : Work::shared())
 {
-    m_pool.setMaxThreadCount(m_jobs);
 }
 
-Thumbnailer::~Thumbnailer()
-{
-    m_queue.clear();
-    m_pool.waitForDone();
-}
+Thumbnailer::~Thumbnailer() = default;
 
 QString Thumbnailer::cacheKey(const QString &path, std::optional<double> modifiedSeconds,
                               double size)
@@ -75,7 +74,7 @@ void Thumbnailer::request(const QString &key, const QString &path, double size)
     if (m_entries.contains(key) || m_underway.contains(key))
         return;
     m_underway.insert(key);
-    m_queue.push_front({key, path, int(std::trunc(size)) * pixelsPerPoint});
+    m_queue.push_front({key, path, int(std::trunc(size)) * pixelsPerPoint, m_work.deviceOf(path)});
     while (int(m_queue.size()) > queueLimit) {
         m_underway.remove(m_queue.back().key);
         m_queue.pop_back();
@@ -92,29 +91,45 @@ void Thumbnailer::request(const QString &key, const QString &path, double size)
             Qt::QueuedConnection);
 }
 
-// The newest request goes first: it is the one on screen now.
+// The newest request goes first: it is the one on screen now. A request whose disk has
+// its share running waits, and those behind it for other disks go ahead.
 void Thumbnailer::startJobs()
 {
-    while (m_running < m_jobs && !m_queue.empty()) {
-        Job job = std::move(m_queue.front());
-        m_queue.pop_front();
-        ++m_running;
-        m_pool.start([this, job = std::move(job), maker = m_maker] {
-            std::optional<QImage> made = maker(job.path, job.edge);
+    for (auto next = m_queue.begin(); next != m_queue.end();) {
+        if (m_running.value(next->device) >= m_jobs) {
+            ++next;
+            continue;
+        }
+        const Job job = std::move(*next);
+        next = m_queue.erase(next);
+        if (start(job))
+            ++m_running[job.device];
+        else
             QMetaObject::invokeMethod(
-                this, [this, key = job.key, made = std::move(made)] { finish(key, made); },
-                Qt::QueuedConnection);
-        });
+                this, [this, job] { finish(job, std::nullopt); }, Qt::QueuedConnection);
     }
 }
 
-void Thumbnailer::finish(const QString &key, const std::optional<QImage> &image)
+// False when the disk's queue is full: the thumbnail fails as one that cannot be made.
+bool Thumbnailer::start(const Job &job)
 {
-    --m_running;
-    m_underway.remove(key);
-    store(key, image.value_or(QImage()));
-    startJobs();
-    Q_EMIT thumbnailFinished(key);
+    auto made = std::make_shared<std::optional<QImage>>();
+    return m_work.run(
+        WorkShare::disk(job.path), this,
+        [maker = m_maker, path = job.path, edge = job.edge, made] { *made = maker(path, edge); },
+        [this, job, made] {
+            if (--m_running[job.device] == 0)
+                m_running.remove(job.device);
+            finish(job, *made);
+            startJobs();
+        });
+}
+
+void Thumbnailer::finish(const Job &job, const std::optional<QImage> &image)
+{
+    m_underway.remove(job.key);
+    store(job.key, image.value_or(QImage()));
+    Q_EMIT thumbnailFinished(job.key);
 }
 
 void Thumbnailer::store(const QString &key, QImage image)

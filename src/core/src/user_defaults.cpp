@@ -199,7 +199,7 @@ UserDefaults::UserDefaults(const QString &filePath, QObject *parent)
 }
 
 UserDefaults::UserDefaults(const QString &filePath, BackgroundSaver::Write write, QObject *parent)
-    : QObject(parent), m_filePath(filePath), m_saver(std::move(write), this)
+    : QObject(parent), m_filePath(filePath), m_saver(std::move(write), this, filePath)
 {
     m_saveTimer.setSingleShot(true);
     m_saveTimer.setInterval(saveDelay);

@@ -81,17 +81,27 @@ thread_local WorkLane *workServedLane = nullptr;
 
 void serveWorkLane(std::shared_ptr<Work::State> state, std::shared_ptr<WorkLane> lane);
 
+// Whether a lane's bound on waiting work applies: work handed over from another device's
+// lane was taken once already, and its asker was told so.
+enum class WorkAdmission
+{
+    Bounded,
+    Taken
+};
+
 // Queues `job` on `lane`, waking an idle thread or starting one when the lane has room.
 // False when the lane is full. Called with the state's mutex held, by `lock`.
 bool enqueueWork(const std::shared_ptr<Work::State> &state, const std::shared_ptr<WorkLane> &lane,
-                 std::function<void()> job, std::unique_lock<std::mutex> &lock)
+                 std::function<void()> job, std::unique_lock<std::mutex> &lock,
+                 WorkAdmission admission = WorkAdmission::Bounded)
 {
     if (state->closed)
         return false;
     // The work that waits for a thread: the threads not running any take the first.
     const qsizetype waiting =
         qsizetype(lane->queue.size()) - qsizetype(lane->threads - lane->running);
-    if (lane->threads >= lane->maxThreads && lane->maxQueued > 0 && waiting >= lane->maxQueued)
+    if (admission == WorkAdmission::Bounded && lane->threads >= lane->maxThreads &&
+        lane->maxQueued > 0 && waiting >= lane->maxQueued)
         return false;
     lane->queue.push_back(std::move(job));
     if (lane->idle >= qsizetype(lane->queue.size())) {
@@ -137,6 +147,34 @@ void serveWorkLane(std::shared_ptr<Work::State> state, std::shared_ptr<WorkLane>
     }
 }
 
+// `work` on the path `path`, which the mount table puts on `device`: it runs where the
+// path really leads. A symbolic link on the way into another device's mount hands it over
+// to that device's lane, so that a mount that stopped answering holds work reached
+// through a link as it holds its own, and never a thread of the link's device. The links
+// are read on a thread of the device that holds them, never on the asking thread.
+std::function<void()> workWherePathLeads(const std::shared_ptr<Work::State> &state, QString path,
+                                         std::uint64_t device, std::function<void()> work,
+                                         int handovers = 0)
+{
+    // Links that lead from device to device and back end up in some lane: the system
+    // refuses such a path anyway once the work asks for it.
+    constexpr int maxHandovers = 8;
+    return [state, path = std::move(path), device, work = std::move(work), handovers]() mutable {
+        const QString real = Platform::followLinksWithin(path, device, state->deviceOf);
+        const std::uint64_t realDevice = state->deviceOf(real);
+        if (realDevice == device || handovers >= maxHandovers) {
+            work();
+            return;
+        }
+        std::unique_lock lock(state->mutex);
+        // Closed: the work object went, and with it the work still queued.
+        (void)enqueueWork(
+            state, state->laneFor({WorkShare::Kind::Disk, realDevice}),
+            workWherePathLeads(state, real, realDevice, std::move(work), handovers + 1), lock,
+            WorkAdmission::Taken);
+    };
+}
+
 } // namespace
 
 Work::Work(WorkLimits limits, DeviceOf deviceOf) : m_state(std::make_shared<State>())
@@ -165,10 +203,15 @@ Work &Work::shared()
 
 bool Work::run(const WorkShare &share, std::function<void()> work)
 {
-    const WorkLaneKey key{share.kind,
-                          share.kind == WorkShare::Kind::Disk ? m_state->deviceOf(share.path) : 0};
+    if (share.kind != WorkShare::Kind::Disk) {
+        std::unique_lock lock(m_state->mutex);
+        return enqueueWork(m_state, m_state->laneFor({share.kind, 0}), std::move(work), lock);
+    }
+    const std::uint64_t device = m_state->deviceOf(share.path);
+    std::function<void()> job = workWherePathLeads(m_state, share.path, device, std::move(work));
     std::unique_lock lock(m_state->mutex);
-    return enqueueWork(m_state, m_state->laneFor(key), std::move(work), lock);
+    return enqueueWork(m_state, m_state->laneFor({WorkShare::Kind::Disk, device}), std::move(job),
+                       lock);
 }
 
 bool Work::run(const WorkShare &share, QObject *context, std::function<void()> work,
@@ -209,6 +252,11 @@ bool Work::runIfIdle(std::function<void()> work)
     if (lane->idle <= qsizetype(lane->queue.size()))
         return false;
     return enqueueWork(m_state, lane, std::move(work), lock);
+}
+
+std::uint64_t Work::deviceOf(const QString &path) const
+{
+    return m_state->deviceOf(path);
 }
 
 bool Work::busy() const

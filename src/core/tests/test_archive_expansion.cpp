@@ -86,6 +86,8 @@ private Q_SLOTS:
     void aFileSizeLimitIsARefusedWrite();
     void hardLinksWithDataStayInside_data();
     void hardLinksWithDataStayInside();
+    void aHardLinkHoldingATarArchiveLosesNoMember_data();
+    void aHardLinkHoldingATarArchiveLosesNoMember();
     void whatTheFolderLacksIsSaid_data();
     void whatTheFolderLacksIsSaid();
     void expansionIsBoundedBySpaceAndSize_data();
@@ -481,6 +483,39 @@ void TestArchiveExpansion::hardLinksWithDataStayInside()
     QCOMPARE(outcome.expansion->leftOutCount(Archives::LeftOut::HardLink), leftOut);
     // Nothing was written beside the new folder.
     QCOMPARE(everything(tree.root()), (QStringList{u"hl_data"_s, u"hl_data.tar"_s}));
+}
+
+void TestArchiveExpansion::aHardLinkHoldingATarArchiveLosesNoMember_data()
+{
+    QTest::addColumn<QByteArray>("filter");
+    QTest::newRow("plain") << QByteArray();
+    QTest::newRow("compressed") << QByteArray("gzip");
+}
+
+// A hard link that carries its file's data, the file being a tar archive itself: its
+// data read as headers give the inner archive's members and end marker, and the outer
+// archive's members after the link must not end there in silence.
+void TestArchiveExpansion::aHardLinkHoldingATarArchiveLosesNoMember()
+{
+    QFETCH(QByteArray, filter);
+    TempTree tree;
+    const QByteArray inner = ustarMember("inner.txt", '0', {}, "inner") + QByteArray(1024, '\0');
+    const QByteArray outer = ustarMember("inner.tar", '0', {}, inner) +
+                             ustarMember("hl", '1', "inner.tar", inner) +
+                             ustarMember("after.txt", '0', {}, "after") + QByteArray(1024, '\0');
+    const QString archive = tree.path(u"nested.tar"_s);
+    if (filter.isEmpty()) {
+        QFile file(archive);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(outer);
+    } else {
+        writeArchive(archive, {{"nested.tar", fileEntry(outer)}}, "raw", filter.constData());
+    }
+    Platform::FakeFileSystem fileSystem;
+    const Archives::ExpansionOutcome outcome = Archives::extractZipArchive(fileSystem, archive);
+    QVERIFY(!outcome);
+    QCOMPARE(outcome.failure, Archives::ExpansionFailure::Damaged);
+    QCOMPARE(everything(tree.root()), QStringList{u"nested.tar"_s});
 }
 
 void TestArchiveExpansion::whatTheFolderLacksIsSaid_data()

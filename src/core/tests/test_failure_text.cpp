@@ -229,9 +229,10 @@ void TestFailureText::queueKeepsWhatTheLastBatchFailed()
     f.fileSystem.failCall(FileSystemCall::CopyFile, a, ENOSPC);
     // The work runs at once, on the caller's thread.
     FileOperationQueue queue(
-        [](QObject *, std::function<void()> work, std::function<void()> done) {
+        [](const WorkShare &, QObject *, std::function<void()> work, std::function<void()> done) {
             work();
             done();
+            return true;
         },
         [] { return FileOperationQueue::Clock::time_point{}; });
     int beeps = 0;

@@ -276,6 +276,10 @@ void TestFileMetadata::mediaDurationOfRegularFilesOnly()
     QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
     QVERIFY(!mediaDuration(files, fifo)); // returns at once instead of waiting for a writer
     QVERIFY(!imagePixelSize(files, fifo));
+    // The module reads through the file system: a disk that fails is no duration.
+    const QString failing = tree.file(QStringLiteral("failing.wav"), wav(16000));
+    files.failCall(Platform::FileSystemCall::ReadFile, failing, EIO);
+    QVERIFY(!mediaDuration(files, failing));
 }
 
 void TestFileMetadata::pixelSizeFromTheHeader()

@@ -1,14 +1,20 @@
 // The window's file operations off the main thread: one batch at a time, progress after
-// half a second, and a cancel that loses nothing.
+// half a second, a cancel that loses nothing, and a disk that stopped answering holding
+// up only the batches that write there.
 
 #include "core/file_operation_queue.h"
 
 #include "file_ops_fixture.h"
+#include "testsupport/hang_guard.h"
 #include "testsupport/test_main.h"
 
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
 
 using namespace Core;
 using namespace std::chrono_literals;
@@ -30,8 +36,10 @@ struct Manual
 
     FileOperationQueue::Runner runner()
     {
-        return [this](QObject *context, std::function<void()> work, std::function<void()> done) {
+        return [this](const WorkShare &, QObject *context, std::function<void()> work,
+                      std::function<void()> done) {
             jobs.append({context, std::move(work), std::move(done)});
+            return true;
         };
     }
     std::function<FileOperationQueue::Clock::time_point()> clock()
@@ -45,6 +53,31 @@ struct Manual
         job.work();
         if (job.context)
             job.done();
+    }
+};
+
+// A gate that batches wait at until the test opens it; shared, so that a batch still
+// waiting when the test ends finds it there.
+struct Gate
+{
+    std::mutex mutex;
+    std::condition_variable opened;
+    bool open = false;
+    std::atomic<int> waiting{0};
+
+    void pass()
+    {
+        ++waiting;
+        std::unique_lock lock(mutex);
+        opened.wait(lock, [this] { return open; });
+    }
+    void openUp()
+    {
+        {
+            const std::lock_guard lock(mutex);
+            open = true;
+        }
+        opened.notify_all();
     }
 };
 
@@ -65,7 +98,8 @@ private Q_SLOTS:
             return FileOperationQueue::Batch{
                 kind,
                 [&order, name](OperationProgress &) { order << name + QStringLiteral(" work"); },
-                [&order, name] { order << name + QStringLiteral(" done"); }};
+                [&order, name] { order << name + QStringLiteral(" done"); },
+                {}};
         };
         queue.enqueue(batch(Kind::Copy, QStringLiteral("a")));
         queue.enqueue(batch(Kind::Trash, QStringLiteral("b")));
@@ -94,7 +128,7 @@ private Q_SLOTS:
         FileOperationQueue queue(manual.runner(), manual.clock());
         QList<bool> seen;
         const auto batch = FileOperationQueue::Batch{
-            Kind::Delete, [&seen](OperationProgress &p) { seen << p.isCancelled(); }, {}};
+            Kind::Delete, [&seen](OperationProgress &p) { seen << p.isCancelled(); }, {}, {}};
         queue.enqueue(batch);
         queue.enqueue(batch);
         QSignalSpy changed(&queue, &FileOperationQueue::changed);
@@ -140,18 +174,78 @@ private Q_SLOTS:
         QCOMPARE(FileOperationQueue::progressFraction(progress), fraction);
     }
 
-    // The application's runner: the work on a thread of its own, the rest on this one.
-    void threadRunnerWorksElsewhere()
+    // The application's runner: the work on a worker, the rest on this one.
+    void workRunnerWorksElsewhere()
     {
-        FileOperationQueue queue(FileOperationQueue::threadRunner(),
+        FileOperationQueue queue(FileOperationQueue::workRunner(),
                                  [] { return FileOperationQueue::Clock::now(); });
         QThread *worker = nullptr;
         QThread *finisher = nullptr;
-        queue.enqueue({Kind::Copy, [&](OperationProgress &) { worker = QThread::currentThread(); },
-                       [&] { finisher = QThread::currentThread(); }});
+        queue.enqueue({Kind::Copy,
+                       [&](OperationProgress &) { worker = QThread::currentThread(); },
+                       [&] { finisher = QThread::currentThread(); },
+                       {}});
         VEL_TRY_VERIFY(!queue.isBusy());
         QVERIFY(worker && worker != QThread::currentThread());
         QCOMPARE(finisher, QThread::currentThread());
+    }
+
+    // A window closes while its copy is stuck on a disk that stopped answering: the queue
+    // goes at once and the batch, cancelled, runs on with what it holds; the work object
+    // counts it as running, so the end of the process knows not to free what it uses.
+    void aQueueGoesWithoutWaitingForItsStuckBatch()
+    {
+        auto gate = std::make_shared<Gate>();
+        auto cancelled = std::make_shared<std::atomic<bool>>(false);
+        bool answered = false;
+        Work work(WorkLimits{}, [](const QString &) { return std::uint64_t(1); });
+        auto *queue = new FileOperationQueue(FileOperationQueue::workRunner(work),
+                                             [] { return FileOperationQueue::Clock::now(); });
+        queue->enqueue({Kind::Copy,
+                        [gate, cancelled](OperationProgress &progress) {
+                            gate->pass();
+                            *cancelled = progress.isCancelled();
+                        },
+                        [&answered] { answered = true; }, QStringLiteral("/hung/folder")});
+        VEL_TRY_COMPARE(gate->waiting.load(), 1);
+        delete queue;
+        QVERIFY(work.busy());
+        gate->openUp();
+        VEL_TRY_VERIFY(!work.busy());
+        QVERIFY(cancelled->load());
+        QCoreApplication::processEvents();
+        QVERIFY(!answered);
+    }
+
+    // Batches writing to a disk whose threads and queue are taken by stuck work: that one
+    // fails at once, naming where it writes, and the next batch, for another disk, runs.
+    void aBatchForAFullDiskIsRefusedAndTheNextRuns()
+    {
+        auto gate = std::make_shared<Gate>();
+        Work work(WorkLimits{.threadsPerDevice = 1, .queuedPerDevice = 1}, [](const QString &path) {
+            return std::uint64_t(path.startsWith(QStringLiteral("/hung")) ? 1 : 2);
+        });
+        const auto stuck = [gate] { gate->pass(); };
+        QVERIFY(work.run(WorkShare::disk(QStringLiteral("/hung/a")), stuck));
+        QVERIFY(work.run(WorkShare::disk(QStringLiteral("/hung/b")), stuck));
+        VEL_TRY_COMPARE(gate->waiting.load(), 1);
+
+        FileOperationQueue queue(FileOperationQueue::workRunner(work),
+                                 [] { return FileOperationQueue::Clock::now(); });
+        QStringList order;
+        queue.enqueue(
+            {Kind::Move, [&order](OperationProgress &) { order << QStringLiteral("hung"); },
+             [&order] { order << QStringLiteral("hung done"); }, QStringLiteral("/hung/into")});
+        queue.enqueue(
+            {Kind::Copy, [&order](OperationProgress &) { order << QStringLiteral("healthy"); },
+             [&order] { order << QStringLiteral("healthy done"); }, QStringLiteral("/home/into")});
+        VEL_TRY_VERIFY(!queue.isBusy());
+        QCOMPARE(order, (QStringList{QStringLiteral("hung done"), QStringLiteral("healthy"),
+                                     QStringLiteral("healthy done")}));
+        QVERIFY2(queue.failures().summary.contains(QStringLiteral("into")),
+                 qPrintable(queue.failures().summary));
+        gate->openUp();
+        VEL_TRY_VERIFY(!work.busy());
     }
 
     // Bytes and items are counted as a copy goes; the counts end equal to the totals.

@@ -2,7 +2,7 @@
 
 #include "core/metadata_query_runner.h"
 
-#include "core/background_pool.h"
+#include "testsupport/background_work.h"
 #include "testsupport/test_main.h"
 
 #include <QThreadPool>
@@ -75,7 +75,7 @@ private Q_SLOTS:
         runner.start(query(QStringLiteral("slow")), record);
         runner.start(query(QStringLiteral("  second ")), record);
         VEL_TRY_COMPARE(delivered, QStringList{QStringLiteral("second")});
-        QVERIFY(Core::backgroundPool().waitForDone(TestSupport::hangGuardMs));
+        QVERIFY(TestSupport::waitForBackgroundWork());
         QCoreApplication::processEvents();
         QCOMPARE(delivered, QStringList{QStringLiteral("second")});
         QCOMPARE(search.calls.load(), 2);
@@ -90,7 +90,7 @@ private Q_SLOTS:
                      [&](const FileSearchResult &) { ++completions; });
         QVERIFY(runner.isRunning());
         runner.stop();
-        QVERIFY(Core::backgroundPool().waitForDone(TestSupport::hangGuardMs));
+        QVERIFY(TestSupport::waitForBackgroundWork());
         QCoreApplication::processEvents();
         QCOMPARE(completions, 0);
         QVERIFY(!runner.isRunning());

@@ -2,9 +2,11 @@
 
 #include "testsupport/test_main.h"
 
-#include <QtConcurrent/QtConcurrentRun>
+#include <QThread>
 
+#include <algorithm>
 #include <atomic>
+#include <memory>
 #include <vector>
 
 class TestParallelRanges : public QObject
@@ -52,17 +54,20 @@ void TestParallelRanges::everyIndexReadOnce()
 
 void TestParallelRanges::callsFromEveryPoolThreadFinish()
 {
-    // Every pool thread busy with a call of its own: none can wait for a helper that
-    // never gets a thread.
-    QThreadPool *pool = &Core::backgroundPool();
-    std::vector<QFuture<bool>> calls;
-    for (int i = 0; i < pool->maxThreadCount() * 2; ++i)
-        calls.push_back(QtConcurrent::run(pool, [] {
+    // Every worker busy with a call of its own: none can wait for a helper that never
+    // gets a thread.
+    const int calls = 2 * std::max(2, QThread::idealThreadCount());
+    auto whole = std::make_shared<std::atomic<int>>(0);
+    auto ended = std::make_shared<std::atomic<int>>(0);
+    for (int i = 0; i < calls; ++i)
+        QVERIFY(Core::Work::shared().run(Core::WorkShare::cpu(), [whole, ended] {
             const std::vector<int> reads = readCounts(50'000);
-            return std::all_of(reads.begin(), reads.end(), [](int n) { return n == 1; });
+            if (std::all_of(reads.begin(), reads.end(), [](int n) { return n == 1; }))
+                ++*whole;
+            ++*ended;
         }));
-    for (QFuture<bool> &call : calls)
-        QVERIFY(call.result());
+    VEL_TRY_COMPARE(ended->load(), calls);
+    QCOMPARE(whole->load(), calls);
 }
 
 VEL_TEST_MAIN(TestParallelRanges)

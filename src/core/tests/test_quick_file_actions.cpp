@@ -20,6 +20,8 @@
 
 #include <poppler/qt6/poppler-qt6.h>
 
+#include <cerrno>
+
 #include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
@@ -200,7 +202,12 @@ void TestQuickFileActions::combiningNeedsTwoReadableDocuments()
     QCOMPARE(combinePDFs(fileSystem, {one, image}, QStringLiteral("Combined.pdf")), std::nullopt);
     QCOMPARE(combinePDFs(fileSystem, {damaged, worse}, QStringLiteral("Combined.pdf")),
              std::nullopt);
-    QCOMPARE(QDir(tree.root()).entryList(QDir::Files | QDir::Hidden).size(), 4);
+    // Documents whose reads fail on the disk count as unreadable too.
+    const QString two = tree.file(QStringLiteral("two.pdf"), pdfOfPages({QPageSize::A4}));
+    fileSystem.failCall(Platform::FileSystemCall::ReadFile, one, EIO);
+    fileSystem.failCall(Platform::FileSystemCall::ReadFile, two, EIO);
+    QCOMPARE(combinePDFs(fileSystem, {one, two}, QStringLiteral("Combined.pdf")), std::nullopt);
+    QCOMPARE(QDir(tree.root()).entryList(QDir::Files | QDir::Hidden).size(), 5);
 }
 
 void TestQuickFileActions::actionsReloadTheBrowsersWhenDone()

@@ -1,7 +1,10 @@
 // The thumbnail cache: keys, one generation per file version and size, failures
-// remembered, and the bounds on what it keeps.
+// remembered, the bounds on what it keeps, and a disk that stopped answering holding up
+// only its own files.
 
 #include "core/thumbnailer.h"
+
+#include "core/work.h"
 
 #include "testsupport/test_main.h"
 
@@ -9,6 +12,8 @@
 #include <QSignalSpy>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 
 using namespace Core;
 using namespace Qt::StringLiterals;
@@ -44,6 +49,8 @@ private Q_SLOTS:
     void makesEachKeyOnceAtTwicePointSize();
     void failureIsRemembered();
     void keepsAtMostTheCountLimit();
+    void aHungDiskHoldsUpOnlyItsOwnFiles();
+    void keepsAtMostTheByteLimit();
 };
 
 void TestThumbnailer::cacheKeys_data()
@@ -121,6 +128,81 @@ void TestThumbnailer::keepsAtMostTheCountLimit()
         keptOfFirstBatch += thumbnailer.image(u"/f%1|0.0|8"_s.arg(i)).has_value() ? 1 : 0;
     QCOMPARE(keptOfFirstBatch, Thumbnailer::queueLimit - 10);
     QVERIFY(thumbnailer.image(u"/f%1|0.0|8"_s.arg(total - 1)));
+}
+
+// Files on a disk that stopped answering, more than the thumbnailer makes at once, then a
+// file on another disk: that one is made while the others hang, and they come once the
+// disk answers; the thumbnailer goes without waiting for them.
+void TestThumbnailer::aHungDiskHoldsUpOnlyItsOwnFiles()
+{
+    struct Hung
+    {
+        std::mutex mutex;
+        std::condition_variable answered;
+        bool released = false;
+        std::atomic<int> waiting{0};
+    };
+    auto hung = std::make_shared<Hung>();
+    CountingMaker counting;
+    const auto maker = [hung, made = counting.maker()](const QString &path, int edge) {
+        if (path.startsWith(u"/hung/")) {
+            ++hung->waiting;
+            std::unique_lock lock(hung->mutex);
+            hung->answered.wait(lock, [&] { return hung->released; });
+        }
+        return made(path, edge);
+    };
+    Work work({}, [](const QString &path) { return std::uint64_t(path.startsWith(u"/hung/")); });
+    auto thumbnailer = std::make_unique<Thumbnailer>(maker, 1, nullptr, &work);
+    QSignalSpy finished(thumbnailer.get(), &Thumbnailer::thumbnailFinished);
+    thumbnailer->request(u"/hung/a|0.0|32"_s, u"/hung/a"_s, 32);
+    thumbnailer->request(u"/hung/b|0.0|32"_s, u"/hung/b"_s, 32);
+    thumbnailer->request(u"/home/c|0.0|32"_s, u"/home/c"_s, 32);
+    VEL_TRY_COMPARE(finished.size(), 1);
+    QCOMPARE(finished.first().first().toString(), u"/home/c|0.0|32"_s);
+    QCOMPARE(hung->waiting.load(), 1);
+
+    {
+        const std::lock_guard lock(hung->mutex);
+        hung->released = true;
+    }
+    hung->answered.notify_all();
+    VEL_TRY_COMPARE(finished.size(), 3);
+    QVERIFY(thumbnailer->image(u"/hung/b|0.0|32"_s));
+
+    {
+        const std::lock_guard lock(hung->mutex);
+        hung->released = false;
+    }
+    thumbnailer->request(u"/hung/d|0.0|32"_s, u"/hung/d"_s, 32);
+    VEL_TRY_COMPARE(hung->waiting.load(), 3);
+    thumbnailer.reset();
+    {
+        const std::lock_guard lock(hung->mutex);
+        hung->released = true;
+    }
+    hung->answered.notify_all();
+    VEL_TRY_VERIFY(!work.busy());
+}
+
+// Large pictures: the bytes run out long before the count does.
+void TestThumbnailer::keepsAtMostTheByteLimit()
+{
+    CountingMaker counting;
+    Thumbnailer thumbnailer(counting.maker(), 4);
+    QSignalSpy finished(&thumbnailer, &Thumbnailer::thumbnailFinished);
+    constexpr double size = 256; // 512 pixels square, a megabyte each
+    const qint64 pictureBytes =
+        qint64(size * Thumbnailer::pixelsPerPoint) * qint64(size * Thumbnailer::pixelsPerPoint) * 4;
+    const int total = int(Thumbnailer::byteLimit / pictureBytes) + 10;
+    QVERIFY(total <= Thumbnailer::queueLimit);
+    for (int i = 0; i < total; ++i)
+        thumbnailer.request(u"/big%1|0.0|256"_s.arg(i), u"/big%1"_s.arg(i), size);
+    VEL_TRY_COMPARE(finished.size(), total);
+    QVERIFY2(thumbnailer.bytes() <= Thumbnailer::byteLimit,
+             qPrintable(QString::number(thumbnailer.bytes())));
+    QCOMPARE(thumbnailer.count(), int(Thumbnailer::byteLimit / pictureBytes));
+    QVERIFY(thumbnailer.image(qvariant_cast<QString>(finished.last().at(0))));
 }
 
 VEL_TEST_MAIN_CORE(TestThumbnailer)

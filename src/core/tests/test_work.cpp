@@ -73,6 +73,9 @@ private Q_SLOTS:
     void nothingWaitsForAStuckCall();
     void aPathGoesByTheMountThatHoldsIt_data();
     void aPathGoesByTheMountThatHoldsIt();
+    void aLinkIntoAnotherMountGoesByTheMountItLeadsTo();
+    void linksAreFollowedOnlyOnTheirOwnDevice_data();
+    void linksAreFollowedOnlyOnTheirOwnDevice();
 };
 
 // Listings of a folder on a disk that stopped answering, more than that disk's threads,
@@ -236,6 +239,75 @@ void TestWork::aPathGoesByTheMountThatHoldsIt()
     const QList<Platform::MountPoint> points = Platform::parseMountPoints(table);
     QCOMPARE(points.size(), 4);
     QCOMPARE(uint(Platform::deviceAmong(points, path)), device);
+}
+
+// A path through a link into a hung device's mount is that device's work: it waits in
+// that device's queue, and the link's own device goes on answering.
+void TestWork::aLinkIntoAnotherMountGoesByTheMountItLeadsTo()
+{
+    TestSupport::TempTree hungTree;
+    TestSupport::TempTree linkTree;
+    linkTree.symlink(u"into"_s, hungTree.root());
+    HungDisk disk(hungTree.root());
+    Core::Work work(Core::WorkLimits{.threadsPerDevice = 1}, devicesOf(hungTree.root()));
+    QVERIFY(
+        work.run(Core::WorkShare::disk(hungTree.path(u"a"_s)), [&disk] { disk.hold(disk.root); }));
+    VEL_TRY_COMPARE(disk.waiting.load(), 1);
+
+    QObject asker;
+    bool throughLinkAnswered = false;
+    QVERIFY(work.run(
+        Core::WorkShare::disk(linkTree.path(u"into/b"_s)), &asker,
+        [&disk] { disk.hold(disk.root); }, [&throughLinkAnswered] { throughLinkAnswered = true; }));
+    bool linkDeviceAnswered = false;
+    QVERIFY(work.run(
+        Core::WorkShare::disk(linkTree.path(u"c"_s)), &asker, [] {},
+        [&linkDeviceAnswered] { linkDeviceAnswered = true; }));
+    VEL_TRY_VERIFY(linkDeviceAnswered);
+    QCOMPARE(disk.waiting.load(), 1);
+    QVERIFY(!throughLinkAnswered);
+
+    disk.release();
+    VEL_TRY_VERIFY(throughLinkAnswered);
+}
+
+void TestWork::linksAreFollowedOnlyOnTheirOwnDevice_data()
+{
+    QTest::addColumn<QString>("path"); // below the tree, which is device 1
+    QTest::addColumn<QString>("leadsTo");
+    QTest::newRow("no link") << u"d/f"_s << u"d/f"_s;
+    QTest::newRow("relative link, then more names") << u"toD/f"_s << u"d/f"_s;
+    QTest::newRow("link to a link") << u"toToD/f"_s << u"d/f"_s;
+    QTest::newRow("dot-dot in a target") << u"d/up/d/f"_s << u"d/f"_s;
+    // Device 2 stands for a hung mount: nothing on it is read, so its link stays.
+    QTest::newRow("onto another device") << u"toOther/x/y"_s << u"other/x/y"_s;
+    QTest::newRow("missing entry") << u"gone/toD/f"_s << u"gone/toD/f"_s;
+    QTest::newRow("loop of links") << u"loopA/f"_s << u""_s;
+}
+
+void TestWork::linksAreFollowedOnlyOnTheirOwnDevice()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, leadsTo);
+    TestSupport::TempTree tree;
+    tree.folder(u"d"_s);
+    tree.symlink(u"toD"_s, u"d"_s);
+    tree.symlink(u"toToD"_s, tree.path(u"toD"_s));
+    tree.symlink(u"d/up"_s, u".."_s);
+    tree.symlink(u"toOther"_s, u"other"_s);
+    tree.folder(u"other"_s);
+    tree.symlink(u"other/x"_s, u"d"_s);
+    tree.symlink(u"loopA"_s, u"loopB"_s);
+    tree.symlink(u"loopB"_s, u"loopA"_s);
+    const QString other = tree.path(u"other"_s);
+    const auto deviceOf = [&](const QString &at) -> dev_t {
+        if (at == other || at.startsWith(other + u'/'))
+            return 2;
+        return at == tree.root() || at.startsWith(tree.root() + u'/') ? 1 : 3;
+    };
+    const QString got = Platform::followLinksWithin(tree.path(path), 1, deviceOf);
+    if (!leadsTo.isEmpty())
+        QCOMPARE(got, tree.path(leadsTo));
 }
 
 VEL_TEST_MAIN_CORE(TestWork)

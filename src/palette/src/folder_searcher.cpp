@@ -1,10 +1,8 @@
 #include "palette/folder_searcher.h"
 
-#include "core/background_pool.h"
+#include "core/work.h"
 
-#include <QFutureWatcher>
 #include <QPointer>
-#include <QtConcurrent/QtConcurrentRun>
 
 namespace Palette {
 
@@ -43,20 +41,23 @@ void FolderSearcher::startBuild()
     const auto startedAt = m_clock();
     // A change seen from here on belongs to the next index: the walk may have passed it.
     m_freshness.built(startedAt);
-    auto *watcher = new QFutureWatcher<std::shared_ptr<const FolderIndex>>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
-        watcher->deleteLater();
+    using Index = std::shared_ptr<const FolderIndex>;
+    const auto built = [this](Index index) {
         m_building = false;
-        if (auto index = watcher->result())
+        if (index)
             m_index = std::move(index);
         Q_EMIT indexReady();
         if (auto pending = std::exchange(m_pending, {}))
             pending();
-    });
-    watcher->setFuture(QtConcurrent::run(&Core::backgroundPool(),
-                                         [root = m_root, walk = m_walk, stop = m_stop.get_token()] {
-                                             return FolderIndex::build(root, walk, stop);
-                                         }));
+    };
+    // The walk goes on the threads of the root's disk; refused, no index is built now.
+    if (!Core::Work::shared().ask<Index>(
+            Core::WorkShare::disk(m_root), this,
+            [root = m_root, walk = m_walk, stop = m_stop.get_token()] {
+                return FolderIndex::build(root, walk, stop);
+            },
+            built))
+        built(nullptr);
 }
 
 void FolderSearcher::search(const QString &text, Completion completion)
@@ -69,7 +70,7 @@ void FolderSearcher::search(const QString &text, Completion completion)
         return;
     }
     prepare();
-    if (!m_index) {
+    if (!m_index && m_building) {
         m_pending = [this, trimmed, completion = std::move(completion), generation] {
             run(trimmed, completion, generation);
         };
@@ -86,16 +87,14 @@ void FolderSearcher::run(const QString &text, Completion completion, quint64 gen
         completion({});
         return;
     }
-    auto *watcher = new QFutureWatcher<QStringList>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this,
-            [this, watcher, generation, completion = std::move(completion)] {
-                watcher->deleteLater();
-                if (generation == m_generation)
-                    completion(watcher->result());
-            });
-    watcher->setFuture(QtConcurrent::run(&Core::backgroundPool(), [index = m_index, text] {
-        return index->search(text, resultLimit);
-    }));
+    // The processor's share never refuses.
+    (void)Core::Work::shared().ask<QStringList>(
+        Core::WorkShare::cpu(), this,
+        [index = m_index, text] { return index->search(text, resultLimit); },
+        [this, generation, completion = std::move(completion)](const QStringList &found) {
+            if (generation == m_generation)
+                completion(found);
+        });
 }
 
 } // namespace Palette

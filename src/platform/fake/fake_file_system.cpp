@@ -321,6 +321,22 @@ Result<void> FakeFileSystem::syncFile(int fd)
     return m_real->syncFile(fd);
 }
 
+Result<qint64> FakeFileSystem::readSome(int fd, void *into, qint64 size)
+{
+    const QString path = pathOfDescriptor(fd);
+    if (const int error = intercept(FileSystemCall::ReadFile, path))
+        return injected("read", path, error);
+    return m_real->readSome(fd, into, size);
+}
+
+Result<qint64> FakeFileSystem::readFull(int fd, void *into, qint64 capacity)
+{
+    const QString path = pathOfDescriptor(fd);
+    if (const int error = intercept(FileSystemCall::ReadFile, path))
+        return injected("read", path, error);
+    return m_real->readFull(fd, into, capacity);
+}
+
 PendingWrites::Calls FakeFileSystem::pendingWriteCalls()
 {
     PendingWrites::Calls calls = m_real->pendingWriteCalls();

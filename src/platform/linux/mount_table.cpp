@@ -1,13 +1,17 @@
 #include "platform/mount_table.h"
 
+#include "platform/path_codec.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QList>
+#include <QStringList>
 
 #include <mutex>
 
 #include <cerrno>
+#include <climits>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/sysmacros.h>
@@ -210,6 +214,70 @@ dev_t mountDeviceOf(const QString &path)
     // Never destroyed: workers may ask while the process ends.
     static MountPoints *const points = new MountPoints;
     return points->deviceOf(QFile::encodeName(QDir::cleanPath(path)));
+}
+
+namespace {
+
+enum class LinkAnswer
+{
+    Link,
+    NoLink,
+    Unknown // missing, unreadable, or not a folder on the way
+};
+
+LinkAnswer readLinkOf(const QString &path, QString &target)
+{
+    QByteArray bytes(PATH_MAX, Qt::Uninitialized);
+    const ssize_t length =
+        ::readlink(PathCodec::encode(path).constData(), bytes.data(), size_t(bytes.size()));
+    if (length < 0)
+        return errno == EINVAL ? LinkAnswer::NoLink : LinkAnswer::Unknown;
+    bytes.truncate(length);
+    target = PathCodec::decode(bytes);
+    return LinkAnswer::Link;
+}
+
+QString orRoot(const QString &path)
+{
+    return path.isEmpty() ? QStringLiteral("/") : path;
+}
+
+} // namespace
+
+QString followLinksWithin(const QString &path, dev_t device,
+                          const std::function<dev_t(const QString &)> &deviceOf)
+{
+    // The system's own bound on links in one path.
+    constexpr int maxLinks = 40;
+    QString at = QDir::cleanPath(path);
+    if (!at.startsWith(u'/'))
+        return path;
+    for (int links = 0; links < maxLinks && deviceOf(at) == device; ++links) {
+        const QStringList names = at.split(u'/', Qt::SkipEmptyParts);
+        QString done;
+        qsizetype i = 0;
+        while (i < names.size() && deviceOf(orRoot(done)) != device)
+            done += u'/' + names.at(i++);
+        QString target;
+        for (; i < names.size(); ++i) {
+            const QString next = done + u'/' + names.at(i);
+            if (deviceOf(next) != device)
+                return at;
+            const LinkAnswer answer = readLinkOf(next, target);
+            if (answer == LinkAnswer::Unknown)
+                return at;
+            if (answer == LinkAnswer::Link)
+                break;
+            done = next;
+        }
+        if (i == names.size())
+            return at;
+        // The target's ".." steps back from the link's own folder, which holds no link.
+        const QString rest = names.mid(i + 1).join(u'/');
+        at = QDir::cleanPath((target.startsWith(u'/') ? target : orRoot(done) + u'/' + target) +
+                             u'/' + rest);
+    }
+    return at;
 }
 
 } // namespace Platform

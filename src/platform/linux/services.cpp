@@ -4,16 +4,15 @@
 #include "platform/portal_appearance.h"
 
 #include <QDBusConnection>
-#include <QThreadPool>
 
 namespace Platform {
 
-Services makeDesktopServices(QThreadPool &background)
+Services makeDesktopServices(const RunAside &background)
 {
     // Connecting to the session bus takes a few milliseconds of waiting on the bus: a
     // worker connects while this thread makes the services that need no bus, and those
     // that use the bus come last.
-    background.start([] { (void)QDBusConnection::sessionBus(); });
+    background([] { (void)QDBusConnection::sessionBus(); });
     Services services;
     services.keyboardState = std::make_unique<X11KeyboardState>();
     services.olderPreferences = std::make_unique<NoOlderPreferences>();

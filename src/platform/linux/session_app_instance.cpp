@@ -121,16 +121,25 @@ public:
 
     ~SessionAppInstance() override
     {
+        letGo();
+        if (!m_connectionName.isEmpty())
+            QDBusConnection::disconnectFromBus(m_connectionName);
+    }
+
+    void letGo() override
+    {
         if (m_fileManager) {
             m_bus.unregisterObject(fileManagerPath);
             m_bus.interface()->unregisterService(fileManagerService);
+            m_fileManager.reset();
         }
         if (m_own) {
             m_bus.unregisterObject(ownPath);
             m_bus.interface()->unregisterService(ownService);
+            m_own.reset();
         }
-        if (!m_connectionName.isEmpty())
-            QDBusConnection::disconnectFromBus(m_connectionName);
+        m_handler = {};
+        m_waiting.clear();
     }
 
     Claim claim() override

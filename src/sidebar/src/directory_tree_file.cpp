@@ -27,7 +27,7 @@ DirectoryTreeFile::DirectoryTreeFile(Platform::FileSystem &fileSystem, const QSt
               return Platform::writePrivateFile(baseDir, QStringLiteral("directories.json"),
                                                 content);
           },
-          context)
+          context, m_filePath)
 {
 }
 

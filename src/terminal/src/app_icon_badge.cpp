@@ -123,11 +123,13 @@ void AppIconBadge::apply()
         m_services.setIcon(QIcon());
         return;
     }
-    auto icon = m_icons.constFind(counts);
-    if (icon == m_icons.constEnd())
-        icon = m_icons.insert(
-            counts, QIcon(QPixmap::fromImage(composeBadgeIcon(m_services.baseIcon, counts))));
-    m_services.setIcon(*icon);
+    if (const QIcon *kept = m_icons.object(counts)) {
+        m_services.setIcon(*kept);
+        return;
+    }
+    const QIcon icon(QPixmap::fromImage(composeBadgeIcon(m_services.baseIcon, counts)));
+    m_icons.insert(counts, new QIcon(icon));
+    m_services.setIcon(icon);
 }
 
 } // namespace Terminal

@@ -2,9 +2,11 @@
 
 #include <QList>
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 namespace Terminal {
@@ -18,8 +20,12 @@ struct Header
     std::uint16_t cells;
     std::uint16_t runs;
     std::uint8_t wrapped;
+    std::uint8_t flags;
 };
 constexpr std::size_t headerSize = 6;
+// The runs of the line carry an underline colour; few lines have one, and the runs of
+// the others leave it out.
+constexpr std::uint8_t underlineColours = 0x01;
 
 struct Run
 {
@@ -27,11 +33,15 @@ struct Run
     std::uint16_t styles;
     std::uint32_t foreground;
     std::uint32_t background;
+    std::uint32_t underline;
 };
-constexpr std::size_t runSize = 12;
-// Runs are copied into the packed form as they lie in memory.
-static_assert(sizeof(Run) == runSize && offsetof(Run, styles) == 2 &&
-              offsetof(Run, foreground) == 4 && offsetof(Run, background) == 8);
+constexpr std::size_t shortRunSize = 12;
+constexpr std::size_t longRunSize = 16;
+// Runs are copied into the packed form as they lie in memory, without their underline
+// colour where no run has one.
+static_assert(sizeof(Run) == longRunSize && offsetof(Run, styles) == 2 &&
+              offsetof(Run, foreground) == 4 && offsetof(Run, background) == 8 &&
+              offsetof(Run, underline) == shortRunSize);
 
 enum Marker : std::uint8_t
 {
@@ -83,7 +93,8 @@ Run toRun(int column, const CellAttributes &attributes)
 {
     return {static_cast<std::uint16_t>(column), attributes.styles,
             std::bit_cast<std::uint32_t>(attributes.foreground),
-            std::bit_cast<std::uint32_t>(attributes.background)};
+            std::bit_cast<std::uint32_t>(attributes.background),
+            std::bit_cast<std::uint32_t>(attributes.underline)};
 }
 
 CellAttributes fromRun(const Run &run)
@@ -92,25 +103,28 @@ CellAttributes fromRun(const Run &run)
     attributes.styles = run.styles;
     attributes.foreground = std::bit_cast<Color>(run.foreground);
     attributes.background = std::bit_cast<Color>(run.background);
+    attributes.underline = std::bit_cast<Color>(run.underline);
     return attributes;
 }
 
-// A cell's colours and styles, in two numbers that compare in two instructions.
+// A cell's colours and styles, in two numbers that compare in two instructions: the
+// first and the last eight of their fourteen bytes, which overlap.
 struct AttributeBits
 {
-    std::uint64_t colours;
-    std::uint16_t styles;
+    std::uint64_t first;
+    std::uint64_t last;
 
     explicit AttributeBits(const Cell &cell)
     {
-        static_assert(offsetof(CellAttributes, background) ==
-                      offsetof(CellAttributes, foreground) + 4);
-        std::memcpy(&colours, &cell.attributes.foreground, sizeof colours);
-        styles = cell.attributes.styles;
+        static_assert(sizeof(CellAttributes) == 14 &&
+                      std::has_unique_object_representations_v<CellAttributes>);
+        const auto *bytes = reinterpret_cast<const unsigned char *>(&cell.attributes);
+        std::memcpy(&first, bytes, sizeof first);
+        std::memcpy(&last, bytes + sizeof(CellAttributes) - sizeof last, sizeof last);
     }
     bool operator!=(const AttributeBits &other) const
     {
-        return colours != other.colours || styles != other.styles;
+        return first != other.first || last != other.last;
     }
 };
 
@@ -244,18 +258,26 @@ ScrollbackLine::ScrollbackLine(const ScreenLine &line)
 
     const auto runCount = static_cast<std::size_t>(runsEnd - runsStart);
     const auto textSize = static_cast<std::size_t>(textEnd - textBuffer.data());
+    const bool underlined = std::any_of(runsStart, runsStart + runCount,
+                                        [](const Run &run) { return run.underline != 0; });
+    const std::size_t runSize = underlined ? longRunSize : shortRunSize;
     const Header header{static_cast<std::uint16_t>(length), static_cast<std::uint16_t>(runCount),
-                        static_cast<std::uint8_t>(line.isWrapped() ? 1 : 0)};
+                        static_cast<std::uint8_t>(line.isWrapped() ? 1 : 0),
+                        underlined ? underlineColours : std::uint8_t(0)};
     m_size = static_cast<std::uint32_t>(headerSize + runCount * runSize + textSize);
     m_data = std::make_unique_for_overwrite<std::uint8_t[]>(m_size);
     std::uint8_t *packed = m_data.get();
     std::memcpy(packed, &header.cells, 2);
     std::memcpy(packed + 2, &header.runs, 2);
     packed[4] = header.wrapped;
-    packed[5] = 0;
+    packed[5] = header.flags;
     packed += headerSize;
-    if (runCount > 0)
+    if (underlined) {
         std::memcpy(packed, runsStart, runCount * runSize);
+    } else {
+        for (const Run *run = runsStart; run != runsEnd; ++run)
+            std::memcpy(packed + (run - runsStart) * runSize, run, runSize);
+    }
     if (textSize > 0)
         std::memcpy(packed + runCount * runSize, textBuffer.data(), textSize);
 }
@@ -283,13 +305,11 @@ ScreenLine ScrollbackLine::unpacked() const
     line.setWrapped(isWrapped());
     std::uint16_t runCount = 0;
     std::memcpy(&runCount, m_data.get() + 2, 2);
+    const std::size_t runSize = (m_data[5] & underlineColours) != 0 ? longRunSize : shortRunSize;
     const std::uint8_t *at = m_data.get() + headerSize;
-    std::vector<Run> runs(runCount);
+    std::vector<Run> runs(runCount, Run{});
     for (Run &run : runs) {
-        std::memcpy(&run.column, at, 2);
-        std::memcpy(&run.styles, at + 2, 2);
-        std::memcpy(&run.foreground, at + 4, 4);
-        std::memcpy(&run.background, at + 8, 4);
+        std::memcpy(&run, at, runSize);
         at += runSize;
     }
     const std::uint8_t *end = m_data.get() + m_size;

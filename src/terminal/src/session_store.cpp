@@ -7,18 +7,16 @@
 #include "terminal/shell_session.h"
 #include "terminal/terminal_notifier.h"
 
-#include "core/background_pool.h"
 #include "core/localized_text.h"
 #include "core/user_defaults.h"
+#include "core/work.h"
 
 #include <QFileInfo>
-#include <QThreadPool>
 
 #include <algorithm>
-#include <condition_variable>
+#include <atomic>
 #include <future>
 #include <memory>
-#include <mutex>
 #include <utility>
 
 namespace Terminal {
@@ -28,13 +26,10 @@ using namespace std::chrono_literals;
 
 // A new shell waits this long for the view that shows it to give it its size.
 constexpr auto shellSizeWait = 1s;
-// How long quitting waits for the process table about a job no poll has seen: a reading
-// takes milliseconds; one that takes longer waits on a process that does not answer.
+// How long the question whether to quit waits for the process table about a job no poll
+// has seen: a reading takes milliseconds; one that takes longer waits on a process that
+// does not answer.
 constexpr auto quitReadingWait = 300ms;
-
-// A store that goes waits this long for its readings still running, since the table
-// they read may go with it; a reading takes milliseconds.
-constexpr auto readingsEndWait = 300ms;
 
 QString notificationTitle(const QString &key)
 {
@@ -44,39 +39,23 @@ QString notificationTitle(const QString &key)
 
 } // namespace
 
-// The store's readings of the process table on workers. A reading that has not begun when
-// the store goes reads nothing; the store waits a moment for those under way.
+// Whether the store is still there for its readings of the process table on workers: a
+// reading that has not begun when the store goes reads nothing. One under way holds the
+// table itself, so the store goes without waiting for it.
 struct TerminalSessionStore::Readings
 {
-    std::mutex mutex;
-    std::condition_variable ended;
-    int running = 0;
-    bool storeGone = false;
+    std::atomic<bool> storeGone = false;
 
     // Runs `read` unless the store went first.
-    void run(const std::function<void()> &read)
+    void run(const std::function<void()> &read) const
     {
-        {
-            std::lock_guard lock(mutex);
-            if (storeGone) {
-                --running;
-                ended.notify_all();
-                return;
-            }
-        }
-        read();
-        std::lock_guard lock(mutex);
-        --running;
-        ended.notify_all();
+        if (!storeGone)
+            read();
     }
 };
 
 std::function<void()> TerminalSessionStore::reading(std::function<void()> read) const
 {
-    {
-        std::lock_guard lock(m_readings->mutex);
-        ++m_readings->running;
-    }
     return [readings = m_readings, read = std::move(read)] { readings->run(read); };
 }
 
@@ -99,12 +78,7 @@ TerminalSessionStore::TerminalSessionStore(Services services, QObject *parent)
 
 TerminalSessionStore::~TerminalSessionStore()
 {
-    {
-        std::unique_lock lock(m_readings->mutex);
-        m_readings->storeGone = true;
-        m_readings->ended.wait_for(lock, readingsEndWait,
-                                   [this] { return m_readings->running == 0; });
-    }
+    m_readings->storeGone = true;
     // A closed window's shells are hung up and get their grace period while the
     // application goes on.
     m_registry.releaseAll();
@@ -422,12 +396,16 @@ std::optional<ProcessAnswers> TerminalSessionStore::answersAbout(const QSet<qint
     // little only, since the main thread must not hang on a process that does not answer.
     auto answer = std::make_shared<std::promise<ProcessAnswers>>();
     std::future<ProcessAnswers> answered = answer->get_future();
-    Core::backgroundPool().start(reading(
-        [table = m_services.processes, question = ProcessQuestion{groups, {}, userToolNames()},
-         answer] { answer->set_value(answerProcessQuestion(*table, question)); }));
+    if (!Core::Work::shared().run(
+            Core::WorkShare::processes(),
+            reading([table = m_services.processes,
+                     question = ProcessQuestion{groups, {}, userToolNames()},
+                     answer] { answer->set_value(answerProcessQuestion(*table, question)); })))
+        return std::nullopt;
     if (answered.wait_for(quitReadingWait) != std::future_status::ready)
         return std::nullopt;
-    return answered.get();
+    m_askedAtQuit = answered.get();
+    return m_askedAtQuit;
 }
 
 void TerminalSessionStore::publishPoll(const QHash<QString, qint64> &jobs)
@@ -459,12 +437,12 @@ void TerminalSessionStore::publish(const QList<TerminalSessionInfo> &infos)
 
 void TerminalSessionStore::captureFinalResumeWork()
 {
-    const QHash<QString, qint64> jobs = m_registry.foregroundJobs();
-    const QList<qint64> groupList = jobs.values();
-    const std::optional<ProcessAnswers> answers =
-        jobs.isEmpty() ? ProcessAnswers()
-                       : answersAbout(QSet<qint64>(groupList.cbegin(), groupList.cend()));
-    m_resume.update(jobs, true, userToolNames(), answers.value_or(m_known).commands);
+    // What the polls and the question whether to quit have read: the process table is not
+    // read again here, since closing and quitting wait for nothing outside the process.
+    QHash<qint64, QStringList> commands = m_known.commands;
+    if (m_askedAtQuit)
+        commands.insert(m_askedAtQuit->commands);
+    m_resume.update(m_registry.foregroundJobs(), true, userToolNames(), commands);
 }
 
 void TerminalSessionStore::whenShellReady(const QString &folder,

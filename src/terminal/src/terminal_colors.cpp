@@ -72,7 +72,7 @@ CellColors cellColors(const CellAttributes &attributes, const TerminalColors &co
                       bool screenReversed, bool selected)
 {
     CellColors result{colors.resolve(attributes.foreground, true),
-                      colors.resolve(attributes.background, false)};
+                      colors.resolve(attributes.background, false), QColor()};
     if (attributes.has(CellStyle::Reverse) != screenReversed)
         std::swap(result.foreground, result.background);
     if (selected)
@@ -81,6 +81,9 @@ CellColors cellColors(const CellAttributes &attributes, const TerminalColors &co
         result.foreground = blend(result.foreground, result.background, 0.5);
     if (attributes.has(CellStyle::Invisible))
         result.foreground = result.background;
+    result.underline = attributes.underline.isDefault() || attributes.has(CellStyle::Invisible)
+                           ? result.foreground
+                           : colors.resolve(attributes.underline, true);
     return result;
 }
 

@@ -16,9 +16,6 @@ constexpr std::array<char16_t, 32> lineDrawing{
     u'\u252c', u'\u2502', u'\u2264', u'\u2265', u'\u03c0', u'\u2260', u'\u00a3', u'\u00b7',
 };
 
-// Combining marks kept on one cell; more are dropped.
-constexpr int maxCodesPerCell = 8;
-
 } // namespace
 
 VtExecutor::VtExecutor(Screen &screen, VtExecutorHost &host) : m_screen(screen), m_host(host)
@@ -56,18 +53,22 @@ void VtExecutor::print(const char32_t *codes, qsizetype count)
 {
     std::array<ScreenLine::RunCharacter, 128> run;
     int gathered = 0;
+    // Only putting a character one at a time changes whether runs can be put.
+    bool plain = putsPlainRuns();
     for (qsizetype at = 0; at < count; ++at) {
         const char32_t code = codes[at];
         const int width = characterWidth(code);
-        if (width > 0 && code >= 0x7f && putsPlainRuns()) {
+        const bool joinsRun = plain && width > 0 && code >= 0x7f;
+        if (joinsRun) {
             run[gathered++] = {code, width};
             if (gathered < int(run.size()))
                 continue;
         }
         putRun(run.data(), gathered);
         gathered = 0;
-        if (width == 0 || code < 0x7f || !putsPlainRuns())
+        if (!joinsRun)
             put(code);
+        plain = putsPlainRuns();
     }
     putRun(run.data(), gathered);
     m_changed = true;
@@ -95,7 +96,7 @@ void VtExecutor::putRun(const ScreenLine::RunCharacter *characters, int count)
         }
         m_screen.changedLine(row()).putRun(start, characters, taken, m_pen);
         const ScreenLine::RunCharacter &last = characters[taken - 1];
-        m_last = {row(), reach - last.width, last.width, std::u32string(1, last.code)};
+        m_last = {row(), reach - last.width, last.width, 1, {last.code}};
         m_lastValid = true;
         m_repeat = m_last;
         characters += taken;
@@ -159,7 +160,8 @@ void VtExecutor::putGlyph(const char32_t *codes, int count, int width)
     if (m_modes.insertMode)
         m_screen.scrollRect({row(), row() + 1, at, end}, 0, -width);
     m_screen.putGlyph(row(), at, codes, count, std::min(width, m_screen.columns() - at));
-    m_last = {row(), at, width, std::u32string(codes, codes + count)};
+    m_last = {row(), at, width, std::min(count, LastGlyph::maxCodes), {}};
+    std::copy_n(codes, m_last.count, m_last.codes.begin());
     m_lastValid = true;
     m_repeat = m_last;
     if (at + width >= end) {
@@ -177,13 +179,13 @@ void VtExecutor::putGlyph(const char32_t *codes, int count, int width)
 void VtExecutor::joinMark(char32_t mark)
 {
     if (!m_lastValid) {
-        m_repeat.codes.clear();
+        m_repeat.count = 0;
         return;
     }
-    if (m_last.codes.size() < maxCodesPerCell)
-        m_last.codes.push_back(mark);
-    m_screen.putGlyph(m_last.row, m_last.column, m_last.codes.data(),
-                      static_cast<int>(m_last.codes.size()),
+    // Marks past the room kept are dropped.
+    if (m_last.count < LastGlyph::maxCodes)
+        m_last.codes[m_last.count++] = mark;
+    m_screen.putGlyph(m_last.row, m_last.column, m_last.codes.data(), m_last.count,
                       std::min(m_last.width, m_screen.columns() - m_last.column));
     m_repeat = m_last;
     m_changed = true;
@@ -191,13 +193,13 @@ void VtExecutor::joinMark(char32_t mark)
 
 void VtExecutor::repeat(int count)
 {
-    if (m_repeat.codes.empty() || m_repeat.width < 1)
+    if (m_repeat.count == 0 || m_repeat.width < 1)
         return;
     // Never more than the screen holds: the rest would only scroll away.
     count = std::min(count, m_screen.rows() * m_screen.columns());
     const LastGlyph glyph = m_repeat;
     for (int time = 0; time < count; ++time)
-        putGlyph(glyph.codes.data(), static_cast<int>(glyph.codes.size()), glyph.width);
+        putGlyph(glyph.codes.data(), glyph.count, glyph.width);
 }
 
 // The line ran on at the right edge: it is marked wrapped and the next one begins.
@@ -444,7 +446,7 @@ void VtExecutor::screenAlignment()
             m_screen.putGlyph(row, column, &letter, 1, 1);
     }
     m_screen.setPen(pen);
-    m_repeat.codes.clear();
+    m_repeat.count = 0;
     moveTo(0, 0);
 }
 
@@ -484,7 +486,7 @@ void VtExecutor::reset()
     m_alternateKeyboard.reset();
     resetMargins();
     resetTabStops();
-    m_repeat.codes.clear();
+    m_repeat.count = 0;
     m_screen.erase({0, m_screen.rows(), 0, m_screen.columns()});
     moveTo(0, 0);
     m_host.fullReset();

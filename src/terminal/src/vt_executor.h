@@ -108,13 +108,16 @@ private:
         CellAttributes pen;
         CharacterSets sets;
     };
-    // The last character put, for combining marks that follow it and for REP.
+    // The last character put, for combining marks that follow it and for REP: its code
+    // point and the marks kept with it. Held inline, since every run of text sets it.
     struct LastGlyph
     {
+        static constexpr int maxCodes = 8;
         int row = 0;
         int column = 0;
         int width = 0;
-        std::u32string codes;
+        int count = 0;
+        std::array<char32_t, maxCodes> codes{};
     };
 
     // Printing.

@@ -47,13 +47,10 @@ void VtExecutor::selectGraphicRendition(const VtSequence &s)
         } else if (code >= 100 && code <= 107) {
             pen.background = Color::indexed(code - 100 + 8);
         } else if (code == 38 || code == 48 || code == 58) {
-            Color color = code == 38 ? pen.foreground : pen.background;
+            Color &color = code == 38   ? pen.foreground
+                           : code == 48 ? pen.background
+                                        : pen.underline;
             end = readColor(s, index, color);
-            // Underline colours are read past but not kept.
-            if (code == 38)
-                pen.foreground = color;
-            else if (code == 48)
-                pen.background = color;
         } else {
             switch (code) {
             case 0:
@@ -121,6 +118,9 @@ void VtExecutor::selectGraphicRendition(const VtSequence &s)
             case 55:
                 pen.set(CellStyle::Overline, false);
                 break;
+            case 59:
+                pen.underline = {};
+                break;
             default:
                 break;
             }
@@ -182,6 +182,11 @@ QByteArray VtExecutor::graphicRenditionText() const
         codes.append(colorText(pen.foreground, 30));
     if (!pen.background.isDefault())
         codes.append(colorText(pen.background, 40));
+    // The underline colour has no short forms.
+    if (pen.underline.kind() == Color::Kind::Indexed)
+        codes.append("58:5:" + QByteArray::number(pen.underline.index()));
+    else if (pen.underline.kind() == Color::Kind::Rgb)
+        codes.append(colorText(pen.underline, 50));
     return codes.isEmpty() ? QByteArray("0") : codes.join(';');
 }
 

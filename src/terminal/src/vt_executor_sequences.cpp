@@ -17,9 +17,14 @@ QByteArray decimal(int value)
 
 void VtExecutor::controlSequence(const VtSequence &s)
 {
-    if (s.final != 'm' || s.leader != 0)
-        m_lastValid = false;
     m_continuesLine = false;
+    // The pen changes between runs of text, the most frequent sequence by far; it leaves
+    // the character that combining marks join.
+    if (s.final == 'm' && s.leader == 0 && s.intermediate == 0) {
+        selectGraphicRendition(s);
+        return;
+    }
+    m_lastValid = false;
     if (s.leader != 0) {
         privateSequence(s);
         return;
@@ -53,9 +58,6 @@ void VtExecutor::controlSequence(const VtSequence &s)
     case 'l':
         for (int index = 0; index < s.count; ++index)
             setMode(s.parameter(index, 0, false), s.final == 'h');
-        break;
-    case 'm':
-        selectGraphicRendition(s);
         break;
     case 'r':
         setMargins(s);

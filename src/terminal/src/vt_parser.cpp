@@ -165,8 +165,14 @@ void VtParser::feed(QByteArrayView bytes, VtHandler &handler)
     const auto *at = reinterpret_cast<const unsigned char *>(bytes.data());
     const unsigned char *const end = at + bytes.size();
     while (at < end) {
-        if (m_state == State::Ground && (*at >= 0x20 || m_needed > 0) && *at != 0x7f) {
+        // A character cut off by the end of the last write is ended by whatever comes,
+        // DEL included, just as it is when both arrive in one write.
+        if (m_state == State::Ground && ((*at >= 0x20 && *at != 0x7f) || m_needed > 0)) {
             printRun(at, end, handler);
+            continue;
+        }
+        if ((m_state == State::CsiEntry || m_state == State::CsiParam) && isParameterByte(*at)) {
+            readParameters(at, end);
             continue;
         }
         const unsigned char byte = *at++;
@@ -268,6 +274,26 @@ void VtParser::collect(unsigned char byte)
     }
 }
 
+// The parameters of a control sequence, the bulk of colour-dense output, read in one
+// loop rather than a step of the table a byte; as the table would, they leave the
+// sequence in its parameter state.
+void VtParser::readParameters(const unsigned char *&at, const unsigned char *end)
+{
+    m_state = State::CsiParam;
+    VtSequence &s = m_sequence;
+    while (at < end && isParameterByte(*at)) {
+        if (*at > '9' || s.count == 0) {
+            param(*at++);
+            continue;
+        }
+        // The digits of the parameter under way, as param would add them one by one.
+        int value = std::max(s.values[s.count - 1], 0);
+        for (; at < end && *at >= '0' && *at <= '9'; ++at)
+            value = std::min(value * 10 + (*at - '0'), VtSequence::maxValue);
+        s.values[s.count - 1] = value;
+    }
+}
+
 void VtParser::param(unsigned char byte)
 {
     VtSequence &s = m_sequence;
@@ -321,7 +347,8 @@ void VtParser::printRun(const unsigned char *&at, const unsigned char *end, VtHa
 {
     while (at < end) {
         const unsigned char byte = *at;
-        if (m_needed == 0 && m_decodedCount == 0 && byte >= 0x20 && byte < 0x7f) {
+        if (m_needed == 0 && byte >= 0x20 && byte < 0x7f) {
+            flushDecoded(handler);
             const unsigned char *start = at;
             while (at < end && *at >= 0x20 && *at < 0x7f)
                 ++at;
@@ -339,34 +366,38 @@ void VtParser::printRun(const unsigned char *&at, const unsigned char *end, VtHa
     flushDecoded(handler);
 }
 
-// Decodes a well-formed character of two or three bytes that lies whole in the write and
-// is no control, the bulk of text outside ASCII; false for anything else.
+// Decodes the well-formed characters of two or three bytes that lie whole in the write
+// and are no controls, the bulk of text outside ASCII, up to the first that is not one;
+// false when there was none.
 bool VtParser::decodeWhole(const unsigned char *&at, const unsigned char *end, VtHandler &handler)
 {
-    const unsigned char byte = *at;
-    char32_t code = 0;
-    qsizetype length = 0;
-    if (byte < 0xe0) {
-        if (end - at < 2 || (at[1] & 0xc0) != 0x80)
-            return false;
-        code = (char32_t(byte & 0x1f) << 6) | char32_t(at[1] & 0x3f);
-        length = 2;
-        if (code < 0xa0)
-            return false;
-    } else {
-        if (end - at < 3 || (at[1] & 0xc0) != 0x80 || (at[2] & 0xc0) != 0x80)
-            return false;
-        code =
-            (char32_t(byte & 0x0f) << 12) | (char32_t(at[1] & 0x3f) << 6) | char32_t(at[2] & 0x3f);
-        length = 3;
-        if (code < 0x800 || (code >= 0xd800 && code <= 0xdfff))
-            return false;
+    const unsigned char *const start = at;
+    while (at < end && *at >= 0xc2 && *at < 0xf0) {
+        const unsigned char byte = *at;
+        char32_t code = 0;
+        qsizetype length = 0;
+        if (byte < 0xe0) {
+            if (end - at < 2 || (at[1] & 0xc0) != 0x80)
+                break;
+            code = (char32_t(byte & 0x1f) << 6) | char32_t(at[1] & 0x3f);
+            length = 2;
+            if (code < 0xa0)
+                break;
+        } else {
+            if (end - at < 3 || (at[1] & 0xc0) != 0x80 || (at[2] & 0xc0) != 0x80)
+                break;
+            code = (char32_t(byte & 0x0f) << 12) | (char32_t(at[1] & 0x3f) << 6) |
+                   char32_t(at[2] & 0x3f);
+            length = 3;
+            if (code < 0x800 || (code >= 0xd800 && code <= 0xdfff))
+                break;
+        }
+        at += length;
+        m_decoded[m_decodedCount++] = code;
+        if (m_decodedCount == int(m_decoded.size()))
+            flushDecoded(handler);
     }
-    at += length;
-    m_decoded[m_decodedCount++] = code;
-    if (m_decodedCount == int(m_decoded.size()))
-        flushDecoded(handler);
-    return true;
+    return at != start;
 }
 
 // Decodes one byte of UTF-8 (or, at a byte that ends a character too soon, none).

@@ -123,6 +123,9 @@ private:
     void decode(const unsigned char *&at, const unsigned char *end, VtHandler &handler);
     void flushDecoded(VtHandler &handler);
     void perform(Action action, unsigned char byte, VtHandler &handler);
+    // A digit, ";" or ":".
+    static bool isParameterByte(unsigned char byte) { return byte >= 0x30 && byte <= 0x3b; }
+    void readParameters(const unsigned char *&at, const unsigned char *end);
     void param(unsigned char byte);
     void collect(unsigned char byte);
     void clear();

@@ -19,6 +19,7 @@ private Q_SLOTS:
     void zeroGivesThePlainIconBack();
     void largeCountsReadNinetyNinePlus();
     void eachPairIsComposedOnce();
+    void keepsOnlyTheRecentPairs();
 
 private:
     struct Shown
@@ -105,6 +106,24 @@ void TestAppIconBadge::eachPairIsComposedOnce()
     }
     QCOMPARE(shown.icons.size(), 4);
     QCOMPARE(shown.badge.composedCount(), 2);
+    QCOMPARE(shown.icons.at(2).cacheKey(), shown.icons.at(0).cacheKey());
+}
+
+void TestAppIconBadge::keepsOnlyTheRecentPairs()
+{
+    Shown shown;
+    QObject window;
+    const int pairs = 3 * AppIconBadge::composedLimit;
+    for (int unread = 1; unread <= pairs; ++unread) {
+        shown.badge.update(&window, unread, unread % 3);
+        shown.badge.apply();
+    }
+    QCOMPARE(shown.badge.composedCount(), AppIconBadge::composedLimit);
+    // A recent pair comes back without being composed again.
+    shown.badge.update(&window, pairs - 1, (pairs - 1) % 3);
+    shown.badge.apply();
+    QCOMPARE(shown.badge.composedCount(), AppIconBadge::composedLimit);
+    QCOMPARE(shown.icons.last().cacheKey(), shown.icons.at(pairs - 2).cacheKey());
 }
 
 VEL_TEST_MAIN(TestAppIconBadge)

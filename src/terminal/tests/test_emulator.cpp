@@ -120,6 +120,8 @@ private Q_SLOTS:
     void recordedProgramsGiveTheReferenceScreen();
     void cellAttributes_data();
     void cellAttributes();
+    void underlineColourIsKept_data();
+    void underlineColourIsKept();
     void dimAndConcealFollowTheirSequence_data();
     void dimAndConcealFollowTheirSequence();
     void erasedCellsKeepOnlyTheBackground();
@@ -354,7 +356,7 @@ void TestEmulator::cellAttributes_data()
     QTest::newRow("colon true colour inside a long sequence")
         << QByteArray("\x1b[0;31;38:2::200:100:50;4mX") << Color::rgb(200, 100, 50) << Color()
         << styles(CellStyle::Underline);
-    // The underline colour is not kept, and its parts are no styles of their own.
+    // The underline colour's parts are no styles or colours of their own.
     QTest::newRow("underline colour, semicolons")
         << QByteArray("\x1b[58;2;1;2;3mX") << Color() << Color() << 0;
     QTest::newRow("underline colour from the palette")
@@ -398,6 +400,44 @@ void TestEmulator::cellAttributes()
         QVERIFY2(cell.attributes.background == background, qPrintable(context));
         QVERIFY2(int(cell.attributes.styles) == styles,
                  qPrintable(context + QStringLiteral(": styles %1").arg(cell.attributes.styles)));
+    }
+}
+
+void TestEmulator::underlineColourIsKept_data()
+{
+    QTest::addColumn<QByteArray>("output");
+    QTest::addColumn<Terminal::Color>("underline");
+
+    QTest::newRow("true colour, semicolons")
+        << QByteArray("\x1b[58;2;1;2;3mX") << Color::rgb(1, 2, 3);
+    QTest::newRow("palette, semicolons, then a foreground")
+        << QByteArray("\x1b[58;5;3;32mX") << Color::indexed(3);
+    QTest::newRow("true colour, colons, empty colour space")
+        << QByteArray("\x1b[58:2::1:2:3;4mX") << Color::rgb(1, 2, 3);
+    QTest::newRow("true colour, colons, no colour space")
+        << QByteArray("\x1b[58:2:4:5:6mX") << Color::rgb(4, 5, 6);
+    QTest::newRow("palette, colons") << QByteArray("\x1b[58:5:9mX") << Color::indexed(9);
+    QTest::newRow("ended by 59") << QByteArray("\x1b[4;58:5:9m\x1b[59mX") << Color();
+    QTest::newRow("ended by a reset") << QByteArray("\x1b[58:5:9;0mX") << Color();
+    QTest::newRow("the foreground's end leaves it")
+        << QByteArray("\x1b[31;58:5:9;39mX") << Color::indexed(9);
+    QTest::newRow("saved and restored with the cursor") << QByteArray("\x1b[58:5:9m\x1b"
+                                                                      "7\x1b[0m\x1b"
+                                                                      "8X")
+                                                        << Color::indexed(9);
+}
+
+void TestEmulator::underlineColourIsKept()
+{
+    QFETCH(QByteArray, output);
+    QFETCH(Terminal::Color, underline);
+    for (qsizetype split = output.size(); split >= 0; --split) {
+        Emulator emulator(20, 4);
+        feedSplit(emulator, output, split);
+        const Cell &cell = emulator.screen().line(0).cell(emulator.cursorColumn() - 1);
+        const QString context = QStringLiteral("split at %1").arg(split);
+        QVERIFY2(cell.code == U'X', qPrintable(context));
+        QVERIFY2(cell.attributes.underline == underline, qPrintable(context));
     }
 }
 
@@ -1200,6 +1240,13 @@ void TestEmulator::answersGoBackToTheProgram_data()
     QTest::newRow("an unknown mode") << QByteArray("\x1b[?4242$p") << QByteArray("\x1b[?4242;0$y");
     QTest::newRow("the scrolling region")
         << QByteArray("\x1b[2;5r\x1bP$qr\x1b\\") << QByteArray("\x1bP1$r2;5r\x1b\\");
+    QTest::newRow("an underline colour from the palette")
+        << QByteArray("\x1b[4;58;5;208m\x1bP$qm\x1b\\") << QByteArray("\x1bP1$r4;58:5:208m\x1b\\");
+    QTest::newRow("an underline colour in true colour")
+        << QByteArray("\x1b[58:2::1:2:3m\x1bP$qm\x1b\\")
+        << QByteArray("\x1bP1$r58:2::1:2:3m\x1b\\");
+    QTest::newRow("an underline colour ended")
+        << QByteArray("\x1b[58:5:3;59m\x1bP$qm\x1b\\") << QByteArray("\x1bP1$r0m\x1b\\");
 }
 
 void TestEmulator::answersGoBackToTheProgram()

@@ -223,6 +223,9 @@ void TestPlainText::piecesGiveTheWholeScreen_data()
         << QByteArray("\xe3\x82\x92" + letters.left(30) + "-\xe3\x82\x99\x1b[5b") << 13;
     QTest::newRow("a wide combining mark after an ASCII run")
         << QByteArray("\xe3\x82\x99" + letters.left(30) + "-\xe3\x82\x99\x1b[5b") << 13;
+    QTest::newRow("a character cut short by DEL") << QByteArray("ab\xef\x7f\xb7"
+                                                                "cd\xe3\x81\x7f\x82x")
+                                                  << 12;
     QTest::newRow("repeat after a wide run") << QByteArray(japanese(12) + "\x1b[9b") << 20;
     QTest::newRow("insert mode") << QByteArray(letters.left(40) + "\x1b[H\x1b[4h" +
                                                letters.left(30) + "\x1b[4l" + letters.left(30))

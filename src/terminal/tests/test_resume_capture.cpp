@@ -103,6 +103,7 @@ private Q_SLOTS:
     void typedOnlyWhileTheShellHoldsTheForeground();
     void capturesARealJobWithQuoting();
     void aPassedDeadlineDoesNothing();
+    void theCaptureAtQuitReadsNoTable();
 };
 
 void TestResumeCapture::aJobKeepsItsEntryForThirtySeconds()
@@ -212,6 +213,9 @@ void TestResumeCapture::everyWindowsWorkIsSavedTogether()
     first.runJob(captureFolderA, 70, {u"vim"_s, u"a"_s});
     second->store.session(captureFolderB);
     second->runJob(captureFolderB, 80, {u"vim"_s, u"b"_s});
+    // Quitting reads no process table: the jobs are known from the windows' polls.
+    first.store.poll();
+    second->store.poll();
     saver.applicationQuitting();
     QCOMPARE(stored(), (QStringList{captureFolderB, captureFolderA}));
 
@@ -324,6 +328,25 @@ void TestResumeCapture::aPassedDeadlineDoesNothing()
     QVERIFY(f.terminals.value(captureFolderA)->written().isEmpty());
     f.store.closeTabs({});
     QVERIFY(!f.store.existingSession(captureFolderA));
+}
+
+// Closing and quitting wait for nothing outside the process: the capture uses what the
+// polls and the question whether to quit read, and reads the process table no more.
+void TestResumeCapture::theCaptureAtQuitReadsNoTable()
+{
+    FakeStore f;
+    f.store.session(captureFolderA);
+    f.store.session(captureFolderB);
+    f.runJob(captureFolderA, 77, {u"vim"_s, u"a.txt"_s});
+    f.store.poll();
+    // A job no poll has seen: only the question whether to quit reads about it.
+    f.runJob(captureFolderB, 88, {u"vim"_s, u"b.txt"_s});
+    QCOMPARE(f.store.runningPrograms().size(), 2);
+    const int reads = f.processes->reads();
+    f.store.captureFinalResumeWork();
+    QCOMPARE(f.processes->reads(), reads);
+    QCOMPARE(f.store.resumeWork().value(captureFolderA).command, u"vim a.txt"_s);
+    QCOMPARE(f.store.resumeWork().value(captureFolderB).command, u"vim b.txt"_s);
 }
 
 VEL_TEST_MAIN_CORE(TestResumeCapture)

@@ -106,16 +106,18 @@ void TestScreenSnapshot::sgrParameters_data()
     QTest::addColumn<QString>("sequence");
 
     QTest::newRow("default") << CellAttributes{} << QStringLiteral("\x1b[0m");
-    QTest::newRow("bold red") << CellAttributes{Color::indexed(1), Color(), 1}
+    QTest::newRow("bold red") << CellAttributes{.foreground = Color::indexed(1), .styles = 1}
                               << QStringLiteral("\x1b[0;1;31m");
-    CellAttributes underlined{Color::indexed(208), Color::rgb(40, 42, 54), 0};
+    CellAttributes underlined{.foreground = Color::indexed(208),
+                              .background = Color::rgb(40, 42, 54)};
     underlined.set(CellStyle::Underline, true);
     QTest::newRow("256 on 24-bit")
         << underlined << QStringLiteral("\x1b[0;4;38;5;208;48;2;40;42;54m");
-    QTest::newRow("bright on low") << CellAttributes{Color::indexed(9), Color::indexed(7), 0}
-                                   << QStringLiteral("\x1b[0;91;47m");
+    QTest::newRow("bright on low")
+        << CellAttributes{.foreground = Color::indexed(9), .background = Color::indexed(7)}
+        << QStringLiteral("\x1b[0;91;47m");
     QTest::newRow("bright background")
-        << CellAttributes{Color(), Color::indexed(15), 0} << QStringLiteral("\x1b[0;107m");
+        << CellAttributes{.background = Color::indexed(15)} << QStringLiteral("\x1b[0;107m");
     for (CellStyle style : {CellStyle::DoubleUnderline, CellStyle::CurlyUnderline}) {
         CellAttributes fancy;
         fancy.set(style, true);

@@ -33,7 +33,7 @@ QString cellsOf(const ScreenLine &line)
     QString dump = QStringLiteral("wrapped %1\n").arg(line.isWrapped());
     for (int column = 0; column < line.size(); ++column) {
         const Cell &cell = line.cell(column);
-        dump += QStringLiteral("%1 %2 %3 %4 [%5] %6/%7/%8\n")
+        dump += QStringLiteral("%1 %2 %3 %4 [%5] %6/%7/%8/%9\n")
                     .arg(column)
                     .arg(uint(cell.code), 0, 16)
                     .arg(cell.width)
@@ -41,6 +41,7 @@ QString cellsOf(const ScreenLine &line)
                     .arg(line.characterText(column))
                     .arg(std::bit_cast<std::uint32_t>(cell.attributes.foreground), 0, 16)
                     .arg(std::bit_cast<std::uint32_t>(cell.attributes.background), 0, 16)
+                    .arg(std::bit_cast<std::uint32_t>(cell.attributes.underline), 0, 16)
                     .arg(cell.attributes.styles);
     }
     return dump;
@@ -134,6 +135,17 @@ void TestScrollbackLine::packedLinesComeBackCellForCell_data()
         ScreenLine line(200);
         for (int column = 0; column < 200; ++column)
             put(line, column, U"o\u0301\u0302\u0303\u0304\u0305");
+        return line;
+    });
+    QTest::newRow("underline colours in some runs, then a line without") << LineMaker([] {
+        ScreenLine line(12);
+        CellAttributes underlined = colours(1, 2, CellStyle::Underline);
+        underlined.underline = Color::rgb(250, 128, 1);
+        put(line, 0, U"u", 1, underlined);
+        put(line, 1, U"v");
+        underlined.underline = Color::indexed(196);
+        put(line, 2, U"語", 2, underlined);
+        put(line, 4, U"w", 1, colours(3, 4));
         return line;
     });
     QTest::newRow("blank cells that keep a background") << LineMaker([] {

@@ -4,6 +4,7 @@
 
 #include <QEventLoop>
 #include <QFontDatabase>
+#include <QGlyphRun>
 #include <QImage>
 #include <QPainter>
 #include <QRawFont>
@@ -138,9 +139,13 @@ private Q_SLOTS:
     void narrowCharactersStayInTheirCells_data();
     void narrowCharactersStayInTheirCells();
     void glyphsAreShapedOnceInTheFontThatHasThem();
+    void fallbackGlyphsDrawAsTheToolkitDrawsThem_data();
+    void fallbackGlyphsDrawAsTheToolkitDrawsThem();
     void characterNoFontHasSettlesOnTheCellFont();
+    void aPaintPreparesOnlySoManyNewGlyphs();
     void combiningMarksDrawOverTheirCharacter();
     void overlineRunsAlongTheTopOfItsCells();
+    void underlinesTakeTheirOwnColour();
     void scanLinesRunFromTopToBottom();
     void boxLinesMeetFromCellToCell();
     void blocksFillTheirPartOfTheCell_data();
@@ -211,6 +216,59 @@ void TestUiRowPainter::glyphsAreShapedOnceInTheFontThatHasThem()
     QVERIFY(!metrics.glyphs->isLooking());
 }
 
+void TestUiRowPainter::fallbackGlyphsDrawAsTheToolkitDrawsThem_data()
+{
+    QTest::addColumn<int>("style");
+    QTest::newRow("regular") << 0;
+    QTest::newRow("bold") << 1;
+    QTest::newRow("italic") << 2;
+    QTest::newRow("bold italic") << 3;
+}
+
+// A fallback font is made on another thread than the one that paints: its glyphs look
+// as those of the same font made where it paints, in the cell's style (a bold the font
+// lacks made up by emboldening) and at the cell's size.
+void TestUiRowPainter::fallbackGlyphsDrawAsTheToolkitDrawsThem()
+{
+    QFETCH(int, style);
+    const CellMetrics metrics =
+        CellMetrics::forFont(QFontDatabase::systemFont(QFontDatabase::FixedFont), 1.0);
+    CellAttributes attributes;
+    attributes.set(CellStyle::Bold, style & 1);
+    attributes.set(CellStyle::Italic, style & 2);
+    const QFont &font = metrics.fontFor(attributes);
+    const char32_t kanji = U'\u65E5';
+    if (QRawFont::fromFont(font).supportsCharacter(kanji))
+        QSKIP("the monospaced font has the kanji itself");
+    QVERIFY(metrics.glyphs->find(font, style, kanji)->provisional);
+    QVERIFY(waitForFallbackFonts(*metrics.glyphs));
+    const GlyphCache::Glyph glyph = *metrics.glyphs->find(font, style, kanji);
+    QVERIFY(!glyph.provisional);
+
+    QFont alone = font;
+    alone.setStyleStrategy(QFont::NoFontMerging);
+    alone.setFamilies({glyph.font.familyName()});
+    const QRawFont here = QRawFont::fromFont(alone);
+    QCOMPARE(glyph.font.pixelSize(), here.pixelSize());
+    QCOMPARE(glyph.index, here.glyphIndexesForString(QStringLiteral("\u65E5")).value(0));
+    QCOMPARE(glyph.advance, here.advancesForGlyphIndexes({glyph.index}).value(0).x());
+    QImage blank(4 * cellHeight, 2 * cellHeight, QImage::Format_RGB32);
+    blank.fill(Qt::white);
+    const auto draw = [&](const QRawFont &raw) {
+        QImage image = blank;
+        QPainter painter(&image);
+        QGlyphRun run;
+        run.setRawFont(raw);
+        run.setGlyphIndexes({glyph.index});
+        run.setPositions({QPointF(cellHeight, 1.5 * cellHeight)});
+        painter.drawGlyphRun(QPointF(), run);
+        return image;
+    };
+    const QImage drawn = draw(glyph.font);
+    QVERIFY(drawn != blank);
+    QCOMPARE(drawn, draw(here));
+}
+
 // A character no font has (an unassigned code point) is looked for once and then drawn
 // with the cell's font for good, never looked for again.
 void TestUiRowPainter::characterNoFontHasSettlesOnTheCellFont()
@@ -225,6 +283,36 @@ void TestUiRowPainter::characterNoFontHasSettlesOnTheCellFont()
     QVERIFY(!glyph->provisional);
     QCOMPARE(glyph->font.familyName(), QRawFont::fromFont(metrics.italic).familyName());
     QVERIFY(!metrics.glyphs->isLooking());
+}
+
+// A paint reads and draws only so many glyphs not drawn before and leaves the other
+// characters out, saying so; the next paint draws them.
+void TestUiRowPainter::aPaintPreparesOnlySoManyNewGlyphs()
+{
+    const QStringList text{QStringLiteral("abcdef")};
+    const QImage whole = paintRows(text);
+    const QImage blank = paintRows({QStringLiteral("      ")});
+    const CellMetrics metrics = wholePixelMetrics();
+    ScreenLine line(6);
+    for (int column = 0; column < 6; ++column) {
+        const char32_t code = text.front().at(column).unicode();
+        line.put(column, &code, 1, 1, CellAttributes{});
+    }
+    const auto paint = [&] {
+        metrics.glyphs->startPaint(4);
+        QImage image(whole.size(), QImage::Format_RGB32);
+        QPainter painter(&image);
+        paintRow(painter, line, 6, 0, metrics, TerminalColors::defaults(), false, {});
+        return image;
+    };
+    const QImage first = paint();
+    QVERIFY(metrics.glyphs->hasDeferred());
+    const int drawn = 4 * cellWidth;
+    QCOMPARE(first.copy(0, 0, drawn, cellHeight), whole.copy(0, 0, drawn, cellHeight));
+    QCOMPARE(first.copy(drawn, 0, 2 * cellWidth, cellHeight),
+             blank.copy(drawn, 0, 2 * cellWidth, cellHeight));
+    QCOMPARE(paint(), whole);
+    QVERIFY(!metrics.glyphs->hasDeferred());
 }
 
 // A combining mark shows over the character it follows, inside that character's cell.
@@ -269,6 +357,38 @@ void TestUiRowPainter::overlineRunsAlongTheTopOfItsCells()
         QVERIFY2(image.pixelColor(x, 0) == colors.foreground, qPrintable(QString::number(x)));
     for (int x = 2 * cellWidth; x < 4 * cellWidth; ++x)
         QVERIFY2(image.pixelColor(x, 0) == colors.background, qPrintable(QString::number(x)));
+}
+
+// An underline colour the program set colours the underline of its cells only, neither
+// their text nor the strike through them; without one the underline is the text's colour.
+void TestUiRowPainter::underlinesTakeTheirOwnColour()
+{
+    const CellMetrics metrics = wholePixelMetrics();
+    CellAttributes coloured;
+    coloured.set(CellStyle::Underline, true);
+    coloured.set(CellStyle::Strike, true);
+    coloured.underline = Color::rgb(255, 0, 0);
+    CellAttributes plain;
+    plain.set(CellStyle::Underline, true);
+    ScreenLine line(4);
+    const char32_t space = U' ';
+    for (int column = 0; column < 4; ++column)
+        line.put(column, &space, 1, 1, column < 2 ? coloured : plain);
+    QImage image(4 * cellWidth, cellHeight, QImage::Format_RGB32);
+    QPainter painter(&image);
+    const TerminalColors colors = TerminalColors::defaults();
+    paintRow(painter, line, 4, 0, metrics, colors, false, {});
+    painter.end();
+    // The middle of each line: the underline lies one line's thickness below the
+    // baseline, the strike above it.
+    const qreal thickness = std::max(1.0, cellHeight / 16.0);
+    const int underlineRow = int(metrics.ascent + thickness * 1.5);
+    const int strikeRow = int(metrics.ascent * 0.65 + thickness / 2);
+    for (int x = 0; x < 4 * cellWidth; ++x) {
+        const QColor expected = x < 2 * cellWidth ? QColor(255, 0, 0) : colors.foreground;
+        QVERIFY2(image.pixelColor(x, underlineRow) == expected, qPrintable(QString::number(x)));
+    }
+    QCOMPARE(image.pixelColor(0, strikeRow), colors.foreground);
 }
 
 // The DEC line-drawing set's scan lines 1, 3, 5, 7 and 9 are drawn whatever the font

@@ -191,6 +191,7 @@ void TestVtParser::anySplitGivesTheSameCalls()
         "\r\n",
         "\xc2\x9b\x32J", // the C1 CSI in UTF-8, then "2J"
         "\x1b[1;2",
+        "\x1b[70000;012:3H",
     };
     QRandomGenerator random(58);
     for (int round = 0; round < 40; ++round) {

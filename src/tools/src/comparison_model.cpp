@@ -1,11 +1,9 @@
 #include "tools/comparison_model.h"
 
-#include "core/background_pool.h"
 #include "core/localized_text.h"
+#include "core/work.h"
 #include "platform/file_system.h"
 #include "platform/path_codec.h"
-
-#include <QThreadPool>
 
 #include <algorithm>
 #include <memory>
@@ -43,11 +41,11 @@ ComparisonResult compareItems(Platform::FileSystem &fileSystem, const QString &l
     const bool leftFolder = isFolder(fileSystem, left);
     const bool rightFolder = isFolder(fileSystem, right);
     if (leftFolder && rightFolder)
-        return folderDiff(left, right, threads, stop);
+        return folderDiff(fileSystem, left, right, threads, stop);
     if (leftFolder != rightFolder)
         return ComparisonMessage::FolderAndFile;
-    if (isTextFile(left) && isTextFile(right)) {
-        if (auto lines = lineDiff(left, right, stop)) {
+    if (isTextFile(fileSystem, left) && isTextFile(fileSystem, right)) {
+        if (auto lines = lineDiff(fileSystem, left, right, stop)) {
             // Identical texts show no lines: they are neither laid out nor handed over.
             if (!hasChanges(*lines))
                 return DiffRows();
@@ -55,8 +53,9 @@ ComparisonResult compareItems(Platform::FileSystem &fileSystem, const QString &l
         }
         return ComparisonMessage::TooLargeOrUnreadable;
     }
-    return filesHaveSameContents(left, right, stop) ? ComparisonMessage::BinaryIdentical
-                                                    : ComparisonMessage::BinaryDifferent;
+    return filesHaveSameContents(fileSystem, left, right, stop)
+               ? ComparisonMessage::BinaryIdentical
+               : ComparisonMessage::BinaryDifferent;
 }
 
 ComparisonModel::ComparisonModel(Browser::DiffPair pair, QObject *parent)
@@ -70,9 +69,10 @@ ComparisonModel::~ComparisonModel()
     // Giving the texts of two large files back to the system takes it a while (a tenth
     // of a second for 250 MB), which the window would wait for.
     if (!m_textDiff.isEmpty())
-        Core::backgroundPool().start([rows = std::make_shared<DiffRows>(std::move(m_textDiff))] {
-            DiffRows::releaseGradually(std::move(*rows));
-        });
+        (void)Core::Work::shared().run(Core::WorkShare::cpu(),
+                                       [rows = std::make_shared<DiffRows>(std::move(m_textDiff))] {
+                                           DiffRows::releaseGradually(std::move(*rows));
+                                       });
 }
 
 ComparisonRun ComparisonModel::begin()

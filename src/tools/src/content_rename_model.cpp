@@ -92,9 +92,9 @@ ContentRenameModel::Services withDefaults(ContentRenameModel::Services services)
 
 } // namespace
 
-void waitForContentReading()
+bool isReadingContent()
 {
-    readingThreads().waitForDone();
+    return readingThreads().activeThreadCount() > 0;
 }
 
 ContentRenameModel::ContentRenameModel(QStringList targets, Services services, QObject *parent)

@@ -1,7 +1,7 @@
 #include "tools/diff_engine.h"
 
+#include "diff_disk_file.h"
 #include "diff_lines.h"
-#include "diff_native_path.h"
 #include "diff_same_contents.h"
 
 #include <QStringDecoder>
@@ -35,13 +35,13 @@ struct ChunkBuffers
 
 } // namespace
 
-bool isTextFile(const QString &path)
+bool isTextFile(Platform::FileSystem &fileSystem, const QString &path)
 {
-    Platform::NativeFile file(nativePath(path).constData());
-    if (!file.isOpen())
+    const std::unique_ptr<DiffDiskFile> file = DiffDiskFile::open(fileSystem, path);
+    if (!file)
         return false;
     char sample[DiffLimits::textProbeBytes];
-    const auto got = file.fill(sample, sizeof sample);
+    const auto got = file->fill(sample, sizeof sample);
     // A sample that cannot be read says nothing against text; the whole-file read of
     // the line diff then fails and tells the user.
     if (!got || *got == 0)
@@ -52,13 +52,19 @@ bool isTextFile(const QString &path)
     return isUtf8(bytes.data(), size_t(bytes.size()));
 }
 
-std::optional<QList<DiffLine>> lineDiff(const QString &left, const QString &right,
-                                        std::stop_token stop)
+std::optional<QList<DiffLine>> lineDiff(Platform::FileSystem &fileSystem, const QString &left,
+                                        const QString &right, std::stop_token stop)
 {
-    auto a = DiffTextFile::read(nativePath(left).constData(), stop);
+    const auto readText = [&](const QString &path) -> std::optional<DiffTextFile> {
+        const std::unique_ptr<DiffDiskFile> file = DiffDiskFile::open(fileSystem, path);
+        if (!file)
+            return std::nullopt;
+        return DiffTextFile::read(*file, stop);
+    };
+    auto a = readText(left);
     if (!a)
         return std::nullopt;
-    auto b = DiffTextFile::read(nativePath(right).constData(), stop);
+    auto b = readText(right);
     if (!b)
         return std::nullopt;
     const DiffSymbols symbols = diffSymbols(*a, *b);
@@ -83,16 +89,16 @@ std::optional<QList<DiffLine>> lineDiff(const QString &left, const QString &righ
     return lines;
 }
 
-bool sameContents(Platform::NativeFile &a, Platform::NativeFile &b, std::stop_token stop)
+bool sameContents(DiffFileReader *a, DiffFileReader *b, std::stop_token stop)
 {
-    if (!a.isOpen() || !b.isOpen() || a.size() != b.size())
+    if (!a || !b || a->size() != b->size())
         return false;
     thread_local ChunkBuffers buffers;
     if (!buffers.ready())
         return false;
     while (!stop.stop_requested()) {
-        const auto gotA = a.fill(buffers.left.get(), DiffLimits::comparisonChunk);
-        const auto gotB = b.fill(buffers.right.get(), DiffLimits::comparisonChunk);
+        const auto gotA = a->fill(buffers.left.get(), DiffLimits::comparisonChunk);
+        const auto gotB = b->fill(buffers.right.get(), DiffLimits::comparisonChunk);
         // A read that fails part of the way proves nothing about the rest of the file.
         if (!gotA || !gotB || *gotA != *gotB)
             return false;
@@ -106,11 +112,12 @@ bool sameContents(Platform::NativeFile &a, Platform::NativeFile &b, std::stop_to
     return false;
 }
 
-bool filesHaveSameContents(const QString &left, const QString &right, std::stop_token stop)
+bool filesHaveSameContents(Platform::FileSystem &fileSystem, const QString &left,
+                           const QString &right, std::stop_token stop)
 {
-    Platform::NativeFile a(nativePath(left).constData());
-    Platform::NativeFile b(nativePath(right).constData());
-    return sameContents(a, b, stop);
+    const std::unique_ptr<DiffDiskFile> a = DiffDiskFile::open(fileSystem, left);
+    const std::unique_ptr<DiffDiskFile> b = DiffDiskFile::open(fileSystem, right);
+    return sameContents(a.get(), b.get(), stop);
 }
 
 } // namespace Tools

@@ -1,10 +1,10 @@
 #include "tools/diff_engine.h"
 
+#include "diff_disk_file.h"
 #include "diff_native_path.h"
 #include "diff_path_order.h"
 #include "diff_same_contents.h"
-#include "platform/native_file.h"
-#include "platform/path_codec.h"
+#include "platform/file_system.h"
 
 #include <QByteArray>
 
@@ -21,16 +21,18 @@ namespace {
 
 // The regular files below a root by their path below it, in the system's bytes, with
 // the root kept open so that the files are opened from it.
-class NativeWalk
+class FolderWalk
 {
 public:
-    explicit NativeWalk(const QString &root, std::stop_token stop = {})
-        : m_root(nativePath(root).constData()), m_stop(std::move(stop))
+    FolderWalk(Platform::FileSystem &fileSystem, const QString &root, std::stop_token stop = {})
+        : m_fileSystem(fileSystem), m_stop(std::move(stop))
     {
+        if (Platform::Result<Platform::Directory> opened = fileSystem.openDirectory(root))
+            m_root = std::move(*opened);
         walk();
     }
 
-    const Platform::NativeFolder &root() const { return m_root; }
+    const Platform::Directory &root() const { return m_root; }
     const std::vector<QByteArray> &files() const { return m_files; }
 
 private:
@@ -43,11 +45,11 @@ private:
     // and the folder itself while it is among the deepest kept open.
     struct Level
     {
-        std::unique_ptr<Platform::NativeFolder> folder;
+        std::unique_ptr<Platform::Directory> folder;
         QByteArray prefix;
         std::vector<QByteArray> folders;
         size_t next = 0;
-        Platform::OpenFileStatus identity;
+        Platform::EntryStatus identity;
     };
 
     bool isFull() const
@@ -55,15 +57,25 @@ private:
         return qsizetype(m_files.size()) >= DiffLimits::maxWalkedFiles || m_stop.stop_requested();
     }
 
+    std::unique_ptr<Platform::Directory> open(const Platform::Directory &parent,
+                                              const QByteArray &name)
+    {
+        Platform::Result<Platform::Directory> opened = m_fileSystem.openDirectoryAt(parent, name);
+        if (!opened)
+            return nullptr;
+        return std::make_unique<Platform::Directory>(std::move(*opened));
+    }
+
     // Links are never followed: a folder is entered through its own descriptor, opened
     // without following a link, so nothing swapped in meanwhile leads the walk
     // elsewhere. A folder lists each name once, so no entry replaces another.
     void walk()
     {
+        if (!m_root.isOpen())
+            return;
         // The root is read through a descriptor of its own: its own stays open for
         // opening the files, however deep the walk goes.
-        auto top = std::make_unique<Platform::NativeFolder>(m_root, ".");
-        if (top->isOpen())
+        if (auto top = open(m_root, "."))
             enter(std::move(top), QByteArray());
         while (!m_levels.empty() && !isFull()) {
             Level &level = m_levels.back();
@@ -72,31 +84,54 @@ private:
                 continue;
             }
             const QByteArray &name = level.folders[level.next++];
-            auto child = std::make_unique<Platform::NativeFolder>(*level.folder, name.constData());
-            if (child->isOpen())
+            if (auto child = open(*level.folder, name))
                 enter(std::move(child), level.prefix + name + '/');
         }
     }
 
+    // The entry's own kind (a link is never followed), asked where the folder's read did
+    // not tell it.
+    Platform::EntryType typeOf(const Platform::Directory &folder, QByteArrayView name,
+                               Platform::EntryType told)
+    {
+        if (told != Platform::EntryType::Unknown)
+            return told;
+        const Platform::Result<Platform::EntryStatus> status =
+            m_fileSystem.statusAt(folder, name.toByteArray(), Platform::Links::DontFollow);
+        if (!status)
+            return Platform::EntryType::Unknown;
+        if (status->isDirectory())
+            return Platform::EntryType::Folder;
+        return status->isRegularFile() ? Platform::EntryType::File : Platform::EntryType::Other;
+    }
+
     // Lists the files of `folder` and keeps its folders for later.
-    void enter(std::unique_ptr<Platform::NativeFolder> folder, const QByteArray &prefix)
+    void enter(std::unique_ptr<Platform::Directory> folder, const QByteArray &prefix)
     {
         Level level{nullptr, prefix, {}, 0, {}};
-        if (Platform::statusOfOpenFile(folder->fd(), level.identity) != 0)
+        const Platform::Result<Platform::EntryStatus> identity =
+            m_fileSystem.statusAt(*folder, {}, Platform::Links::DontFollow);
+        if (!identity)
             return;
-        while (!isFull()) {
-            const auto entry = folder->next();
-            if (!entry)
-                break;
-            const char *name = entry->name;
-            // Hidden entries, "." and ".." among them, are skipped.
-            if (name[0] == '.')
-                continue;
-            if (entry->kind == Platform::NativeFolder::Kind::RegularFile)
-                m_files.push_back(prefix + name);
-            else if (entry->kind == Platform::NativeFolder::Kind::Folder)
-                level.folders.emplace_back(name);
-        }
+        level.identity = *identity;
+        // A folder that fails part of the way keeps what could be read: an unreadable
+        // rest is passed over, as an unreadable folder is.
+        (void)m_fileSystem.readDirectoryEntries(
+            *folder, [&](QByteArrayView name, Platform::EntryType told) {
+                // Hidden entries are skipped.
+                if (isFull() || name.startsWith('.'))
+                    return;
+                switch (typeOf(*folder, name, told)) {
+                case Platform::EntryType::File:
+                    m_files.push_back(QByteArray(prefix).append(name));
+                    break;
+                case Platform::EntryType::Folder:
+                    level.folders.emplace_back(name.toByteArray());
+                    break;
+                default:
+                    break;
+                }
+            });
         level.folder = std::move(folder);
         m_levels.push_back(std::move(level));
         if (m_levels.size() > openFoldersKept)
@@ -111,17 +146,20 @@ private:
         const size_t depth = m_levels.size();
         if (depth >= 2 && !m_levels[depth - 2].folder) {
             Level &above = m_levels[depth - 2];
-            auto reopened = std::make_unique<Platform::NativeFolder>(*m_levels.back().folder, "..");
-            Platform::OpenFileStatus identity;
-            if (!reopened->isOpen() || Platform::statusOfOpenFile(reopened->fd(), identity) != 0 ||
-                identity.device != above.identity.device || identity.inode != above.identity.inode)
+            auto reopened = open(*m_levels.back().folder, "..");
+            if (!reopened)
+                return m_levels.clear();
+            const Platform::Result<Platform::EntryStatus> identity =
+                m_fileSystem.statusAt(*reopened, {}, Platform::Links::DontFollow);
+            if (!identity || !identity->isSameEntry(above.identity))
                 return m_levels.clear();
             above.folder = std::move(reopened);
         }
         m_levels.pop_back();
     }
 
-    Platform::NativeFolder m_root;
+    Platform::FileSystem &m_fileSystem;
+    Platform::Directory m_root;
     std::stop_token m_stop;
     std::vector<QByteArray> m_files;
     // The folders being walked, the deepest last.
@@ -148,8 +186,8 @@ struct Pair
     bool same = false;
 };
 
-void compareAll(std::vector<Pair> &pairs, const NativeWalk &l, const NativeWalk &r, int threads,
-                std::stop_token stop)
+void compareAll(Platform::FileSystem &fileSystem, std::vector<Pair> &pairs, const FolderWalk &l,
+                const FolderWalk &r, int threads, std::stop_token stop)
 {
     if (threads <= 0)
         threads = int(std::max(1u, std::thread::hardware_concurrency()));
@@ -157,9 +195,9 @@ void compareAll(std::vector<Pair> &pairs, const NativeWalk &l, const NativeWalk 
     std::atomic<size_t> next{0};
     const auto work = [&] {
         for (size_t i = next++; i < pairs.size() && !stop.stop_requested(); i = next++) {
-            Platform::NativeFile a(l.root().fd(), pairs[i].left->constData());
-            Platform::NativeFile b(r.root().fd(), pairs[i].right->constData());
-            pairs[i].same = sameContents(a, b, stop);
+            const auto a = DiffDiskFile::openAt(fileSystem, l.root(), *pairs[i].left);
+            const auto b = DiffDiskFile::openAt(fileSystem, r.root(), *pairs[i].right);
+            pairs[i].same = sameContents(a.get(), b.get(), stop);
         }
     };
     std::vector<std::thread> workers;
@@ -177,10 +215,10 @@ QString canonical(const QString &path)
 
 } // namespace
 
-QHash<QString, QString> regularFiles(const QString &root)
+QHash<QString, QString> regularFiles(Platform::FileSystem &fileSystem, const QString &root)
 {
     const QString base = withoutTrailingSlashes(root);
-    const NativeWalk walk(base);
+    const FolderWalk walk(fileSystem, base);
     QHash<QString, QString> files;
     files.reserve(qsizetype(walk.files().size()));
     for (const QByteArray &file : walk.files()) {
@@ -190,18 +228,20 @@ QHash<QString, QString> regularFiles(const QString &root)
     return files;
 }
 
-QList<FolderDiffEntry> folderDiff(const QString &left, const QString &right, int threads,
-                                  std::stop_token stop)
+QList<FolderDiffEntry> folderDiff(Platform::FileSystem &fileSystem, const QString &left,
+                                  const QString &right, int threads, std::stop_token stop)
 {
-    std::unique_ptr<NativeWalk> l;
-    std::unique_ptr<NativeWalk> r;
+    std::unique_ptr<FolderWalk> l;
+    std::unique_ptr<FolderWalk> r;
+    const auto walk = [&](const QString &root) {
+        return std::make_unique<FolderWalk>(fileSystem, withoutTrailingSlashes(root), stop);
+    };
     if (threads == 1) {
-        l = std::make_unique<NativeWalk>(withoutTrailingSlashes(left), stop);
-        r = std::make_unique<NativeWalk>(withoutTrailingSlashes(right), stop);
+        l = walk(left);
+        r = walk(right);
     } else {
-        std::thread walkRight(
-            [&] { r = std::make_unique<NativeWalk>(withoutTrailingSlashes(right), stop); });
-        l = std::make_unique<NativeWalk>(withoutTrailingSlashes(left), stop);
+        std::thread walkRight([&] { r = walk(right); });
+        l = walk(left);
         walkRight.join();
     }
     if (stop.stop_requested())
@@ -244,7 +284,7 @@ QList<FolderDiffEntry> folderDiff(const QString &left, const QString &right, int
     for (const auto &names : std::as_const(unmatchedRight))
         for (const QByteArray *name : names)
             rows.append({textOf(*name), FolderDiffStatus::OnlyRight});
-    compareAll(pairs, *l, *r, threads, stop);
+    compareAll(fileSystem, pairs, *l, *r, threads, stop);
     if (stop.stop_requested())
         return {};
     for (const Pair &pair : pairs)

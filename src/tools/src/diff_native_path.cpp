@@ -6,14 +6,6 @@
 
 namespace Tools {
 
-QByteArray nativePath(const QString &path)
-{
-    for (const QChar c : path)
-        if (c.unicode() >= 0x80)
-            return Platform::PathCodec::encode(path);
-    return path.toLatin1();
-}
-
 QString nameFromNative(const char *name)
 {
     const qsizetype length = qsizetype(std::strlen(name));

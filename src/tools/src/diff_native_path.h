@@ -5,10 +5,9 @@
 
 namespace Tools {
 
-// The bytes of a path for the system, and the text of a name from it: names in plain
-// ASCII, by far the most, take a short way; every other name goes through the path
-// codec, which keeps bytes that are not UTF-8.
-QByteArray nativePath(const QString &path);
+// The text of a name in the system's bytes: names in plain ASCII, by far the most, take a
+// short way; every other name goes through the path codec, which keeps bytes that are
+// not UTF-8.
 QString nameFromNative(const char *name);
 
 } // namespace Tools

@@ -2,7 +2,6 @@
 
 #include "diff_normalizer.h"
 
-#include "platform/native_file.h"
 #include "platform/native_memory.h"
 
 #include <algorithm>
@@ -184,10 +183,9 @@ bool DiffTextFile::split(std::size_t from)
     return true;
 }
 
-std::optional<DiffTextFile> DiffTextFile::read(const char *nativePath, std::stop_token stop)
+std::optional<DiffTextFile> DiffTextFile::read(DiffFileReader &file, std::stop_token stop)
 {
-    Platform::NativeFile file(nativePath);
-    if (!file.isOpen() || file.size() > DiffScriptLimits::maxTextBytes)
+    if (file.size() > DiffScriptLimits::maxTextBytes)
         return std::nullopt;
     DiffTextFile text;
     // Room for the whole file and one byte more, so that one read takes a small file

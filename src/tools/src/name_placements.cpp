@@ -2,6 +2,7 @@
 
 #include <QStringList>
 
+#include <optional>
 #include <span>
 
 namespace Tools {
@@ -54,6 +55,22 @@ bool insideFound(const ShellWord &word, const QList<SecondParse> &found)
     return false;
 }
 
+// A command that writes its arguments out ("echo {files} | tclsh", "printf '%s\n' "$f" |
+// python3"): what reads the pipe gets the names as text, as from a here-string, and may
+// read them as code. Other programs' output is their own.
+std::optional<SecondParse> printedIntoAPipe(Words words, const QList<SecondParse> &found)
+{
+    static const QStringList printing{u"echo"_s, u"printf"_s, u"print"_s};
+    while (!words.empty() && isAssignment(words.front()))
+        words = words.subspan(1);
+    if (words.empty() || !words.front().isStatic() || !printing.contains(words.front().literal))
+        return std::nullopt;
+    for (const ShellWord &word : words.subspan(1))
+        if (word.carriesData && !insideFound(word, found))
+            return SecondParse{SecondParse::Kind::Code, words.front().literal + u" … |"_s};
+    return std::nullopt;
+}
+
 } // namespace
 
 QList<SecondParse> namePlacements(const ShellScript &script, const QList<SecondParse> &found)
@@ -61,10 +78,13 @@ QList<SecondParse> namePlacements(const ShellScript &script, const QList<SecondP
     QList<SecondParse> placements;
     for (const QString &input : script.dataInputs)
         placements.append({SecondParse::Kind::Code, input});
-    for (const ShellCommand &command : script.commands) {
-        Words words(command);
+    for (qsizetype i = 0; i < script.commands.size(); ++i) {
+        Words words(script.commands[i]);
         while (!words.empty() && isReservedWord(words.front()))
             words = words.subspan(1);
+        if (script.pipedCommands.contains(i))
+            if (const std::optional<SecondParse> piped = printedIntoAPipe(words, found))
+                placements.append(*piped);
         for (const ShellWord &word : words) {
             if (!word.carriesData || setsAVariable(words, word) || insideFound(word, found))
                 continue;

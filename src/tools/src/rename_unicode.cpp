@@ -20,22 +20,37 @@ namespace Tools::RenameUnicode {
 namespace {
 
 // Patterns are compiled once and shared: a compiled ICU pattern is immutable, and each
-// search makes a matcher of its own.
-const icu::RegexPattern *compiledPattern(const QString &pattern)
+// search makes a matcher of its own. Every text typed into the pattern field is a
+// pattern of its own, so past a limit the cache starts again rather than grow for as
+// long as the program runs; a search still using a pattern holds its own share.
+struct CompiledPatterns
 {
-    static QMutex mutex;
-    static QHash<QString, std::shared_ptr<icu::RegexPattern>> patterns;
-    QMutexLocker lock(&mutex);
-    if (const auto found = patterns.constFind(pattern); found != patterns.cend())
-        return found->get();
+    QMutex mutex;
+    QHash<QString, std::shared_ptr<const icu::RegexPattern>> patterns;
+};
+
+CompiledPatterns &compiledPatterns()
+{
+    static CompiledPatterns cache;
+    return cache;
+}
+
+std::shared_ptr<const icu::RegexPattern> compiledPattern(const QString &pattern)
+{
+    CompiledPatterns &cache = compiledPatterns();
+    QMutexLocker lock(&cache.mutex);
+    if (const auto found = cache.patterns.constFind(pattern); found != cache.patterns.cend())
+        return *found;
     UErrorCode status = U_ZERO_ERROR;
     UParseError parseError;
-    std::shared_ptr<icu::RegexPattern> compiled(
+    std::shared_ptr<const icu::RegexPattern> compiled(
         icu::RegexPattern::compile(icuView(pattern), 0, parseError, status));
     if (U_FAILURE(status))
         compiled.reset();
-    patterns.insert(pattern, compiled);
-    return compiled.get();
+    if (cache.patterns.size() >= compiledPatternLimit)
+        cache.patterns.clear();
+    cache.patterns.insert(pattern, compiled);
+    return compiled;
 }
 
 char32_t firstScalar(QStringView character)
@@ -52,7 +67,7 @@ char32_t firstScalar(QStringView character)
 void forEachMatch(const QString &pattern, const QString &text,
                   const std::function<void(const RegexMatch &)> &found)
 {
-    const icu::RegexPattern *compiled = compiledPattern(pattern);
+    const auto compiled = compiledPattern(pattern);
     if (!compiled)
         return;
     const icu::UnicodeString subject = icuView(text);
@@ -79,7 +94,7 @@ void forEachMatch(const QString &pattern, const QString &text,
 bool containsMatch(const QString &pattern, const QString &text)
 {
     bool matched = false;
-    const icu::RegexPattern *compiled = compiledPattern(pattern);
+    const auto compiled = compiledPattern(pattern);
     if (!compiled)
         return false;
     const icu::UnicodeString subject = icuView(text);
@@ -179,6 +194,13 @@ QStringList sortedForDisplay(QStringList names)
         return a < b;
     });
     return names;
+}
+
+int compiledPatternCount()
+{
+    CompiledPatterns &cache = compiledPatterns();
+    QMutexLocker lock(&cache.mutex);
+    return int(cache.patterns.size());
 }
 
 } // namespace Tools::RenameUnicode

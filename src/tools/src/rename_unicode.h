@@ -28,6 +28,9 @@ void forEachMatch(const QString &pattern, const QString &text,
                   const std::function<void(const RegexMatch &)> &found);
 // Whether `pattern` matches anywhere in `text`.
 bool containsMatch(const QString &pattern, const QString &text);
+// The compiled patterns kept for later searches, at most the limit.
+inline constexpr int compiledPatternLimit = 64;
+int compiledPatternCount();
 
 // The text in Unicode's composed canonical form (NFC).
 QString composed(const QString &text);

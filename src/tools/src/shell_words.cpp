@@ -73,6 +73,10 @@ private:
     }
 
     void endCommand();
+    // Where the command or compound command that ended last begins in the script's
+    // commands, as loops, groups and subshells open and close around them.
+    void noteCompounds(const ShellCommand &command);
+    void pipeLastCommand();
     // Nothing but reserved words ("if", "while", "!") before this place in the command.
     bool startsCommand() const;
     bool readOperator(bool closing, int &parentheses);
@@ -106,6 +110,9 @@ private:
     qsizetype m_at = 0;
     ShellCommand m_command;
     QList<HereDocument> m_documents;
+    // Where each open loop, condition, group or subshell begins in the script's commands.
+    QList<qsizetype> m_openCompounds;
+    qsizetype m_lastBegins = -1;
 };
 
 void ScriptReader::readCommands(bool closing)
@@ -146,10 +153,18 @@ bool ScriptReader::readOperator(bool closing, int &parentheses)
     ++m_at;
     if (c == u'(') {
         ++parentheses;
+        m_openCompounds.append(m_script.commands.size());
     } else if (c == u')') {
         if (parentheses == 0 && closing)
             return false;
+        // A case pattern's ")" closes no subshell.
+        if (parentheses > 0 && !m_openCompounds.isEmpty())
+            m_lastBegins = m_openCompounds.takeLast();
         parentheses = std::max(0, parentheses - 1);
+    } else if (c == u'|' && peek() != u'|') {
+        pipeLastCommand();
+        if (peek() == u'&')
+            ++m_at; // |&
     } else if ((c == u'&' || c == u'|' || c == u';') && (peek() == c || peek() == u'&')) {
         ++m_at; // &&, ||, ;;, |&, ;&
     }
@@ -169,8 +184,35 @@ bool ScriptReader::startsCommand() const
 
 void ScriptReader::endCommand()
 {
-    if (!m_command.isEmpty())
-        m_script.commands.append(std::exchange(m_command, {}));
+    if (m_command.isEmpty())
+        return;
+    noteCompounds(m_command);
+    m_script.commands.append(std::exchange(m_command, {}));
+}
+
+void ScriptReader::noteCompounds(const ShellCommand &command)
+{
+    static const QStringList opening{u"if"_s,     u"for"_s,  u"while"_s, u"until"_s,
+                                     u"select"_s, u"case"_s, u"{"_s};
+    static const QStringList closing{u"fi"_s, u"done"_s, u"esac"_s, u"}"_s};
+    const qsizetype index = m_script.commands.size();
+    m_lastBegins = index;
+    const ShellWord &first = command.front();
+    if (!first.isStatic())
+        return;
+    if (opening.contains(first.literal))
+        m_openCompounds.append(index);
+    else if (closing.contains(first.literal) && !m_openCompounds.isEmpty())
+        m_lastBegins = m_openCompounds.takeLast();
+}
+
+void ScriptReader::pipeLastCommand()
+{
+    if (m_lastBegins < 0)
+        return;
+    for (qsizetype i = m_lastBegins; i < m_script.commands.size(); ++i)
+        if (!m_script.pipedCommands.contains(i))
+            m_script.pipedCommands.append(i);
 }
 
 void ScriptReader::skipComment()

@@ -74,6 +74,9 @@ struct ShellScript
     // The here-strings and here-documents whose text may carry a name, as written
     // shortened: "<<<", "<<END".
     QStringList dataInputs;
+    // The commands (by their place in `commands`) whose output goes into a pipe: the
+    // command before "|" or "|&", or every command of the loop, group or subshell there.
+    QList<qsizetype> pipedCommands;
 };
 
 // A reserved word that may stand before a command's name ("do", "if", "!", "{").

@@ -6,6 +6,8 @@
 
 #include "tools/batch_rename_model.h"
 
+#include "../src/rename_unicode.h"
+
 #include "testsupport/test_main.h"
 
 #include <QRandomGenerator>
@@ -247,6 +249,18 @@ private Q_SLOTS:
         model.setReplacementTemplate(u"x"_s);
         QVERIFY(model.canApply());
         QCOMPARE(model.previewNames(), (QStringList{endless + u".txt"_s, u"x.txt"_s}));
+    }
+
+    // Every text typed into the pattern field is a pattern compiled once: however many
+    // are typed, the ones kept stay bounded, and one typed again still finds.
+    void compiledPatternsStayBounded()
+    {
+        using namespace Tools::RenameUnicode;
+        for (int i = 1; i <= 3 * compiledPatternLimit; ++i)
+            QVERIFY(containsMatch(u"a{%1}"_s.arg(i), QString(i, u'a')));
+        QVERIFY(compiledPatternCount() <= compiledPatternLimit);
+        QVERIFY(containsMatch(u"a{1}"_s, u"a"_s));
+        QVERIFY(!containsMatch(u"a{2}"_s, u"a"_s));
     }
 };
 

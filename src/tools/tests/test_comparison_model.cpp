@@ -1,5 +1,6 @@
 // Which comparison two items get, and what the sheet's state makes of each result.
 
+#include "platform/fake_file_system.h"
 #include "platform/file_system.h"
 #include "tools/comparison_model.h"
 
@@ -29,8 +30,14 @@ QString kindOf(const ComparisonResult &result)
 {
     if (const auto *lines = std::get_if<DiffRows>(&result))
         return QStringLiteral("lines %1").arg(lines->count());
-    if (const auto *rows = std::get_if<QList<FolderDiffEntry>>(&result))
-        return QStringLiteral("rows %1").arg(rows->size());
+    if (const auto *rows = std::get_if<QList<FolderDiffEntry>>(&result)) {
+        static const char *const statusNames[] = {"left only", "right only", "different",
+                                                  "identical"};
+        QStringList statuses;
+        for (const FolderDiffEntry &row : *rows)
+            statuses << QString::fromLatin1(statusNames[int(row.status)]);
+        return QStringLiteral("rows ") + statuses.join(QLatin1Char(','));
+    }
     static const char *const messages[] = {"folder and file", "too large", "binary identical",
                                            "binary different"};
     return QString::fromLatin1(messages[int(std::get<ComparisonMessage>(result))]);
@@ -63,14 +70,15 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("left");
         QTest::addColumn<QString>("right");
+        QTest::addColumn<QString>("failingRead");
         QTest::addColumn<QString>("expected");
         const auto row = [](const char *name, const char *left, const char *right,
-                            const char *expected) {
+                            const char *expected, const char *failingRead = "") {
             QTest::newRow(name) << QString::fromUtf8(left) << QString::fromUtf8(right)
-                                << QString::fromUtf8(expected);
+                                << QString::fromUtf8(failingRead) << QString::fromUtf8(expected);
         };
-        row("two folders", "folder", "folder2", "rows 1");
-        row("a link to a folder counts as a folder", "folder", "folder-link", "rows 1");
+        row("two folders", "folder", "folder2", "rows different");
+        row("a link to a folder counts as a folder", "folder", "folder-link", "rows different");
         row("a folder and a file", "folder", "text", "folder and file");
         row("two text files", "text", "text2", "lines 4");
         row("a final line feed on one side only", "unended", "text", "lines 3");
@@ -80,17 +88,26 @@ private Q_SLOTS:
         row("invalid UTF-8 past the probe", "text", "late-invalid", "too large");
         row("over the line limit", "long", "text", "too large");
         row("a missing path is an unreadable file", "text", "missing", "binary different");
+        // Reads that fail on the disk, never taken for the end of a file.
+        row("a text that fails to read is unreadable", "text", "unended", "too large", "unended");
+        row("equal binaries whose read fails differ", "zero", "zero-copy", "binary different",
+            "zero-copy");
+        row("equal files in folders", "folder", "folder3", "rows identical");
+        row("equal files in folders whose read fails differ", "folder", "folder3", "rows different",
+            "folder3/a");
     }
 
     void decision()
     {
         QFETCH(QString, left);
         QFETCH(QString, right);
+        QFETCH(QString, failingRead);
         QFETCH(QString, expected);
         QTemporaryDir dir;
         const QString at = dir.path() + QLatin1Char('/');
         write(at + QStringLiteral("folder/a"), "a");
         write(at + QStringLiteral("folder2/a"), "b");
+        write(at + QStringLiteral("folder3/a"), "a");
         QVERIFY(QFile::link(at + QStringLiteral("folder2"), at + QStringLiteral("folder-link")));
         write(at + QStringLiteral("text"), "a\nb\n");
         write(at + QStringLiteral("text2"), "a\nc\n");
@@ -103,8 +120,10 @@ private Q_SLOTS:
         for (int i = 0; i < 6000; ++i)
             many += "line\n";
         write(at + QStringLiteral("long"), many);
-        const std::unique_ptr<Platform::FileSystem> fileSystem = Platform::makeLocalFileSystem();
-        QCOMPARE(kindOf(compareItems(*fileSystem, at + left, at + right, 1)), expected);
+        Platform::FakeFileSystem fileSystem;
+        if (!failingRead.isEmpty())
+            fileSystem.failCall(Platform::FileSystemCall::ReadFile, at + failingRead, EIO);
+        QCOMPARE(kindOf(compareItems(fileSystem, at + left, at + right, 1)), expected);
     }
 
     void identicalTextShowsNoDifferences()
@@ -204,14 +223,16 @@ private Q_SLOTS:
         write(at + QStringLiteral("r/a"), "same");
         std::stop_source source;
         source.request_stop();
-        QVERIFY(
-            !lineDiff(at + QStringLiteral("l/a"), at + QStringLiteral("r/a"), source.get_token()));
-        QVERIFY(!filesHaveSameContents(at + QStringLiteral("l/a"), at + QStringLiteral("r/a"),
-                                       source.get_token()));
-        QVERIFY(
-            folderDiff(at + QStringLiteral("l"), at + QStringLiteral("r"), 2, source.get_token())
-                .isEmpty());
-        QCOMPARE(folderDiff(at + QStringLiteral("l"), at + QStringLiteral("r"), 2).size(), 1);
+        const std::unique_ptr<Platform::FileSystem> disk = Platform::makeLocalFileSystem();
+        QVERIFY(!lineDiff(*disk, at + QStringLiteral("l/a"), at + QStringLiteral("r/a"),
+                          source.get_token()));
+        QVERIFY(!filesHaveSameContents(*disk, at + QStringLiteral("l/a"),
+                                       at + QStringLiteral("r/a"), source.get_token()));
+        QVERIFY(folderDiff(*disk, at + QStringLiteral("l"), at + QStringLiteral("r"), 2,
+                           source.get_token())
+                    .isEmpty());
+        QCOMPARE(folderDiff(*disk, at + QStringLiteral("l"), at + QStringLiteral("r"), 2).size(),
+                 1);
     }
 };
 

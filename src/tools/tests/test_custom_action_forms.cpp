@@ -53,6 +53,10 @@ const QList<Place> &places()
         {"tcl here-string alone", u"tclsh <<< $V"_s, u"tclsh"_s},
         {"tcl here-document", u"tclsh <<E\nputs $V\nE"_s, u"tclsh"_s},
         {"tcl through a pipe", u"echo \"puts $V\" | tclsh"_s, u"tclsh"_s},
+        {"tcl through a pipe, whole words", u"echo $V | tclsh"_s, u"tclsh"_s},
+        {"tcl through a pipe from a group", u"{ echo go; echo $V; } | tclsh"_s, u"tclsh"_s},
+        {"python through a pipe", u"printf '%s\\n' $V | python3"_s, u"python3"_s},
+        {"xargs through a pipe", u"printf '%s\\0' $V | xargs -0 ls -d"_s},
         {"perl code in quotes", u"perl -e \"print qq($V)\""_s, u"perl"_s},
         {"an unknown runner", u"env X=\"echo $V\" sh -c 'eval \"$X\"'"_s},
         {"python in single quotes", u"python3 -c 'import os; os.system(\"echo '$V'\")'"_s,
@@ -88,7 +92,7 @@ QString formOf(const Source &source, const Place &place)
 
 // Each tries to make the file "marker" in the folder the action runs in, by the way out
 // of one parse or another: the shell's, Tcl's brackets, an arithmetic subscript, a
-// quote that ends early, git's "!".
+// quote that ends early, git's "!", a line of Python.
 QStringList namesMakingAMarker()
 {
     return {u";touch marker;.txt"_s,
@@ -100,7 +104,8 @@ QStringList namesMakingAMarker()
             u"\"); import os; os.system(\"touch marker\"); (\""_s,
             u"!touch marker"_s,
             u"a\ntouch marker"_s,
-            u"@{[ system q(touch marker) ]}"_s};
+            u"@{[ system q(touch marker) ]}"_s,
+            u"__import__('os').system('touch marker')"_s};
 }
 
 } // namespace
@@ -122,6 +127,10 @@ private Q_SLOTS:
             {"subscript as seen",
              u"arr=(a b); for x in {files}; do b=${x##*/}; echo \"${arr[$b]}\"; done"_s},
             {"offset as seen", u"for x in {files}; do b=${x##*/}; echo \"${x:b:1}\"; done"_s},
+            {"tcl through a pipe as seen", u"echo {files} | tclsh"_s, u"tclsh"_s},
+            {"python through a pipe as seen", u"printf '%s\\n' {files} | python3"_s, u"python3"_s},
+            {"a loop through a pipe", u"for x in {files}; do echo \"$x\"; done | tclsh"_s,
+             u"tclsh"_s},
         };
         for (const char *shell : {"/bin/bash", "/bin/dash", "/bin/zsh"}) {
             for (const Place &place : seen)

@@ -3,6 +3,7 @@
 
 #include "tools/diff_engine.h"
 
+#include "platform/file_system.h"
 #include "platform/path_codec.h"
 #include "testsupport/test_main.h"
 
@@ -23,6 +24,13 @@
 using namespace Tools;
 
 namespace {
+
+// The machine's file system, which the diffs read through.
+Platform::FileSystem &disk()
+{
+    static const std::unique_ptr<Platform::FileSystem> fileSystem = Platform::makeLocalFileSystem();
+    return *fileSystem;
+}
 
 // The diff as "<marker><text>" lines, the way people read one.
 QStringList shown(const QList<DiffLine> &lines)
@@ -252,7 +260,7 @@ private Q_SLOTS:
             const QByteArray shared = text(int(random.bounded(4)));
             const QByteArray a = text(int(random.bounded(30))) + "\n" + shared;
             const QByteArray b = text(int(random.bounded(30))) + "\n" + shared;
-            const auto diff = lineDiff(writeFile(dir.path(), QStringLiteral("a"), a),
+            const auto diff = lineDiff(disk(), writeFile(dir.path(), QStringLiteral("a"), a),
                                        writeFile(dir.path(), QStringLiteral("b"), b));
             QVERIFY(diff);
             QCOMPARE(shown(*diff), tableDiff(QString::fromUtf8(a).split(u'\n'),
@@ -269,7 +277,7 @@ private Q_SLOTS:
             writeFile(dir.path(), QStringLiteral("c"), "caf\xc3\xa9\n\xe3\x81\x8c\nx");
         const QString decomposed =
             writeFile(dir.path(), QStringLiteral("d"), "cafe\xcc\x81\n\xe3\x81\x8b\xe3\x82\x99\ny");
-        QCOMPARE(shown(*lineDiff(decomposed, composed)),
+        QCOMPARE(shown(*lineDiff(disk(), decomposed, composed)),
                  (QStringList{QStringLiteral(" cafe\u0301"), QStringLiteral(" \u304b\u3099"),
                               QStringLiteral("-y"), QStringLiteral("+x")}));
     }
@@ -288,13 +296,13 @@ private Q_SLOTS:
         changed.replace(2 * 1024 * 1024, 1, "!");
         const QString a = writeFile(dir.path(), QStringLiteral("a"), longLines);
         const QString b = writeFile(dir.path(), QStringLiteral("b"), changed);
-        const auto diff = lineDiff(a, b);
+        const auto diff = lineDiff(disk(), a, b);
         QVERIFY(diff);
         QCOMPARE(shown(*diff), tableDiff(QString::fromLatin1(longLines).split(u'\n'),
                                          QString::fromLatin1(changed).split(u'\n')));
         const QString many =
             writeFile(dir.path(), QStringLiteral("many"), QByteArray(3 * 1024 * 1024, '\n'));
-        QVERIFY(!lineDiff(many, a));
+        QVERIFY(!lineDiff(disk(), many, a));
     }
 
     void lineLimits()
@@ -305,11 +313,11 @@ private Q_SLOTS:
             writeFile(dir.path(), QStringLiteral("5000"), numberedLines(5000, false));
         const QString over =
             writeFile(dir.path(), QStringLiteral("5001"), numberedLines(5000, true));
-        const auto diffed = lineDiff(exact, small);
+        const auto diffed = lineDiff(disk(), exact, small);
         QVERIFY(diffed);
         QCOMPARE(diffed->size(), 5000 + 1);
-        QVERIFY(!lineDiff(over, small));
-        QVERIFY(!lineDiff(small, over));
+        QVERIFY(!lineDiff(disk(), over, small));
+        QVERIFY(!lineDiff(disk(), small, over));
         // The largest pair diffs, and the engine agrees with the plain table on it.
         const QStringList a = QString::fromUtf8(numberedLines(5000, false)).split(u'\n');
         QStringList b = a;
@@ -340,7 +348,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, right);
         QFETCH(QStringList, expected);
         QTemporaryDir dir;
-        const auto diff = lineDiff(writeFile(dir.path(), QStringLiteral("l"), left),
+        const auto diff = lineDiff(disk(), writeFile(dir.path(), QStringLiteral("l"), left),
                                    writeFile(dir.path(), QStringLiteral("r"), right));
         QVERIFY(diff);
         QCOMPARE(shown(*diff), expected);
@@ -351,12 +359,12 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString text = writeFile(dir.path(), QStringLiteral("a.txt"), "a\nb\n");
         const QString latin1 = writeFile(dir.path(), QStringLiteral("l.txt"), "caf\xe9\n");
-        QVERIFY(lineDiff(text, text));
-        QVERIFY(!lineDiff(text, latin1));
-        QVERIFY(!lineDiff(text, dir.path() + QStringLiteral("/missing")));
-        QVERIFY(!lineDiff(text, dir.path()));
+        QVERIFY(lineDiff(disk(), text, text));
+        QVERIFY(!lineDiff(disk(), text, latin1));
+        QVERIFY(!lineDiff(disk(), text, dir.path() + QStringLiteral("/missing")));
+        QVERIFY(!lineDiff(disk(), text, dir.path()));
         // A FIFO named like a text file is refused at once, not waited on.
-        QVERIFY(!lineDiff(text, makeFifo(dir.path())));
+        QVERIFY(!lineDiff(disk(), text, makeFifo(dir.path())));
     }
 
     // A byte-order mark is part of the first line, so a file never reads as identical
@@ -368,9 +376,9 @@ private Q_SLOTS:
                                          "\xef\xbb\xbf"
                                          "a\n");
         const QString plain = writeFile(dir.path(), QStringLiteral("p"), "a\n");
-        QVERIFY(isTextFile(marked));
+        QVERIFY(isTextFile(disk(), marked));
         QCOMPARE(
-            shown(*lineDiff(marked, plain)),
+            shown(*lineDiff(disk(), marked, plain)),
             (QStringList{QStringLiteral("-\ufeffa"), QStringLiteral("+a"), QStringLiteral(" ")}));
     }
 
@@ -401,7 +409,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, bytes);
         QFETCH(bool, text);
         QTemporaryDir dir;
-        QCOMPARE(isTextFile(writeFile(dir.path(), QStringLiteral("f"), bytes)), text);
+        QCOMPARE(isTextFile(disk(), writeFile(dir.path(), QStringLiteral("f"), bytes)), text);
     }
 
     // Only regular files are probed: anything else is not text, and a FIFO does not
@@ -409,9 +417,9 @@ private Q_SLOTS:
     void textProbeOfOtherThings()
     {
         QTemporaryDir dir;
-        QVERIFY(!isTextFile(dir.path() + QStringLiteral("/missing")));
-        QVERIFY(!isTextFile(dir.path()));
-        QVERIFY(!isTextFile(makeFifo(dir.path())));
+        QVERIFY(!isTextFile(disk(), dir.path() + QStringLiteral("/missing")));
+        QVERIFY(!isTextFile(disk(), dir.path()));
+        QVERIFY(!isTextFile(disk(), makeFifo(dir.path())));
     }
 
     void byteComparison()
@@ -424,12 +432,12 @@ private Q_SLOTS:
         const QString lastByte = writeFile(dir.path(), QStringLiteral("last"), big);
         const QString shorter = writeFile(dir.path(), QStringLiteral("short"), big.left(10));
         const QString empty = writeFile(dir.path(), QStringLiteral("empty"), {});
-        QVERIFY(filesHaveSameContents(a, same));
-        QVERIFY(filesHaveSameContents(empty, empty));
-        QVERIFY(!filesHaveSameContents(a, lastByte));
-        QVERIFY(!filesHaveSameContents(a, shorter));
-        QVERIFY(!filesHaveSameContents(a, dir.path() + QStringLiteral("/missing")));
-        QVERIFY(!filesHaveSameContents(empty, makeFifo(dir.path())));
+        QVERIFY(filesHaveSameContents(disk(), a, same));
+        QVERIFY(filesHaveSameContents(disk(), empty, empty));
+        QVERIFY(!filesHaveSameContents(disk(), a, lastByte));
+        QVERIFY(!filesHaveSameContents(disk(), a, shorter));
+        QVERIFY(!filesHaveSameContents(disk(), a, dir.path() + QStringLiteral("/missing")));
+        QVERIFY(!filesHaveSameContents(disk(), empty, makeFifo(dir.path())));
     }
 
     // This process's memory file claims a size of 0, like an empty file, and its first
@@ -439,8 +447,8 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString empty = writeFile(dir.path(), QStringLiteral("empty"), {});
         QCOMPARE(QFileInfo(QStringLiteral("/proc/self/mem")).size(), 0);
-        QVERIFY(!filesHaveSameContents(empty, QStringLiteral("/proc/self/mem")));
-        QVERIFY(!filesHaveSameContents(QStringLiteral("/proc/self/mem"),
+        QVERIFY(!filesHaveSameContents(disk(), empty, QStringLiteral("/proc/self/mem")));
+        QVERIFY(!filesHaveSameContents(disk(), QStringLiteral("/proc/self/mem"),
                                        QStringLiteral("/proc/self/mem")));
     }
 
@@ -493,8 +501,8 @@ private Q_SLOTS:
         };
         const QString l = fill(QStringLiteral("left"), left);
         const QString r = fill(QStringLiteral("right"), right);
-        QCOMPARE(rowsOf(folderDiff(l, r, 1)), expected);
-        QCOMPARE(rowsOf(folderDiff(l, r, 4)), expected);
+        QCOMPARE(rowsOf(folderDiff(disk(), l, r, 1)), expected);
+        QCOMPARE(rowsOf(folderDiff(disk(), l, r, 4)), expected);
     }
 
     // Links are neither followed nor listed: one to a file outside the tree shows on
@@ -508,7 +516,7 @@ private Q_SLOTS:
         QVERIFY(QFile::link(outside, root + QStringLiteral("/to-file")));
         QVERIFY(QFile::link(dir.path() + QStringLiteral("/outside"),
                             root + QStringLiteral("/to-folder")));
-        QCOMPARE(regularFiles(root).keys(), QStringList{QStringLiteral("plain")});
+        QCOMPARE(regularFiles(disk(), root).keys(), QStringList{QStringLiteral("plain")});
     }
 
     // A name that is not UTF-8 is kept byte for byte, so both sides compare the very
@@ -524,8 +532,8 @@ private Q_SLOTS:
             QVERIFY(fd >= 0 && ::write(fd, side, 2) == 2);
             ::close(fd);
         }
-        const auto rows =
-            folderDiff(dir.path() + QStringLiteral("/l"), dir.path() + QStringLiteral("/r"), 1);
+        const auto rows = folderDiff(disk(), dir.path() + QStringLiteral("/l"),
+                                     dir.path() + QStringLiteral("/r"), 1);
         QCOMPARE(rows.size(), 1);
         QCOMPARE(Platform::PathCodec::encode(rows[0].relativePath), QByteArray("caf\xe9"));
         QCOMPARE(rows[0].status, FolderDiffStatus::Different);
@@ -561,8 +569,8 @@ private Q_SLOTS:
         QCOMPARE(::getrlimit(RLIMIT_NOFILE, &limit), 0);
         const rlimit few{128, limit.rlim_max};
         QCOMPARE(::setrlimit(RLIMIT_NOFILE, &few), 0);
-        const QList<FolderDiffEntry> rows =
-            folderDiff(dir.path() + QStringLiteral("/l"), dir.path() + QStringLiteral("/r"), 2);
+        const QList<FolderDiffEntry> rows = folderDiff(disk(), dir.path() + QStringLiteral("/l"),
+                                                       dir.path() + QStringLiteral("/r"), 2);
         QCOMPARE(::setrlimit(RLIMIT_NOFILE, &limit), 0);
         QCOMPARE(rows.size(), 2 * depth);
         const QString deepest = QStringLiteral("d/").repeated(depth - 1);
@@ -584,7 +592,7 @@ private Q_SLOTS:
                 ::close(::open(path.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
             }
         }
-        QCOMPARE(regularFiles(dir.path()).size(), DiffLimits::maxWalkedFiles);
+        QCOMPARE(regularFiles(disk(), dir.path()).size(), DiffLimits::maxWalkedFiles);
     }
 };
 

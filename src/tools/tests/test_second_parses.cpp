@@ -63,7 +63,8 @@ private Q_SLOTS:
         row("su -c", u"su -c \"ls {files}\" root"_s, {u"su -c:code"_s});
         row("ssh", u"ssh host ls {files}"_s, {u"ssh:code"_s});
         row("trap", u"trap \"rm {files}\" EXIT"_s, {u"trap:code"_s});
-        row("a shell reading a pipe", u"printf 'rm %s\\n' {files} | sh"_s, {u"sh:code"_s});
+        row("a shell reading a pipe", u"printf 'rm %s\\n' {files} | sh"_s,
+            {u"sh:code"_s, u"printf … |:code"_s});
         row("a here-document to a shell", u"bash <<END\nrm {files}\nEND"_s,
             {u"bash:code"_s, u"<<END:code"_s});
         row("a process substitution run", u"bash <(printf 'rm %s\\n' {files})"_s, {u"bash:code"_s});
@@ -89,8 +90,10 @@ private Q_SLOTS:
         row("an alias for eval", u"alias e=eval\ne echo {files}"_s, {u"alias:code"_s});
         row("sudo -s", u"sudo -s ls {files}"_s, {u"sudo -s:code"_s});
         row("tmux", u"tmux new-window \"ls {files}\""_s, {u"tmux:code"_s});
-        row("sed's e flag", u"printf '%s\\n' {files} | sed 's|^|ls |e'"_s, {u"sed:code"_s});
-        row("sed's e command", u"printf '%s\\n' {files} | sed -n e"_s, {u"sed:code"_s});
+        row("sed's e flag", u"printf '%s\\n' {files} | sed 's|^|ls |e'"_s,
+            {u"sed:code"_s, u"printf … |:code"_s});
+        row("sed's e command", u"printf '%s\\n' {files} | sed -n e"_s,
+            {u"sed:code"_s, u"printf … |:code"_s});
         // Each reads a name as an expression or a variable's name.
         row("arithmetic", u"for f in {files}; do n=$(( n + ${#f} )); done"_s,
             {u"$((…)):arithmetic"_s});
@@ -130,6 +133,23 @@ private Q_SLOTS:
         row("a here-string of a variable", u"for f in {files}; do tclsh <<< $f; done"_s,
             {u"<<<:code"_s});
         row("a here-document", u"tclsh <<E\nputs {files}\nE"_s, {u"<<E:code"_s});
+        // Each writes names into a pipe, whose reader gets them as text.
+        row("names echoed into a pipe", u"echo {files} | tclsh"_s, {u"echo … |:code"_s});
+        row("names printed into a pipe, both streams", u"printf '%s\\n' {files} |& python3"_s,
+            {u"printf … |:code"_s});
+        row("a loop's variable echoed into a pipe",
+            u"for f in {files}; do echo \"$f\" | tclsh; done"_s, {u"echo … |:code"_s});
+        row("a loop that echoes into a pipe", u"for f in {files}; do\necho \"$f\"\ndone | tclsh"_s,
+            {u"echo … |:code"_s});
+        row("a group that echoes into a pipe", u"{ echo start; echo {files}; } | tclsh"_s,
+            {u"echo … |:code"_s});
+        row("a subshell that prints into a pipe", u"(cd /tmp && print -l {files}) | tclsh"_s,
+            {u"print … |:code"_s});
+        row("a case that echoes into a pipe",
+            u"for f in {files}; do case $f in *) echo \"$f\";; esac | tclsh; done"_s,
+            {u"echo … |:code"_s});
+        row("xargs sh -c with its arguments",
+            u"printf '%s\\0' {files} | xargs -0 sh -c 'wc -c \"$@\"' sh"_s, {u"printf … |:code"_s});
         row("an environment variable of a program", u"for f in {files}; do X=\"$f\" foo; done"_s,
             {u"X=$f:code"_s});
         row("an indirect name", u"for f in {files}; do echo \"${!f}\"; done"_s,
@@ -140,18 +160,16 @@ private Q_SLOTS:
         row("find -exec sh -c with {}", u"find {files} -exec sh -c 'echo {}' \\;"_s,
             {u"sh -c … {}:splice"_s});
         row("xargs -I", u"printf '%s\\n' {files} | xargs -I{} sh -c 'echo {}'"_s,
-            {u"sh -c … {}:splice"_s});
+            {u"sh -c … {}:splice"_s, u"printf … |:code"_s});
         row("xargs -I with a word of its own",
             u"printf '%s\\n' {files} | xargs -0 -I NAME bash -c 'wc -c NAME'"_s,
-            {u"bash -c … NAME:splice"_s});
+            {u"bash -c … NAME:splice"_s, u"printf … |:code"_s});
         row("fd -x", u"fd . {files} -x sh -c 'echo {}'"_s, {u"sh -c … {}:splice"_s});
         // The forms that hand names as data.
         row("plain", u"cwebp {files} -o out.webp"_s, {});
         row("sh -c with its arguments", u"sh -c 'ls -l \"$@\"' sh {files}"_s, {});
         row("find -exec sh -c with its argument",
             u"find {files} -exec sh -c 'ls -l \"$1\"' sh {} \\;"_s, {});
-        row("xargs sh -c with its arguments",
-            u"printf '%s\\0' {files} | xargs -0 sh -c 'wc -c \"$@\"' sh"_s, {});
         row("a script of the user's", u"bash ./convert.sh {files}"_s, {});
         row("a file of the user's sourced", u"source venv/bin/activate && python x.py {files}"_s,
             {});
@@ -163,6 +181,9 @@ private Q_SLOTS:
         row("a substring at a fixed place",
             u"for f in {files}; do echo \"${f:0:3}\" \"${@:2}\"; done"_s, {});
         row("a count", u"echo $# {files}"_s, {});
+        row("names echoed beside a pipe", u"echo {files}; ls | wc -l"_s, {});
+        row("names echoed after a pipe", u"ls | grep -c x; echo {files} || true"_s, {});
+        row("a pipe of what a program makes of the names", u"wc -l {files} | sort -n"_s, {});
         row("an awk program without a shell", u"awk '{ print $1 }' {files}"_s, {});
         row("python running a script", u"python3 resize.py --width 80 {files}"_s, {});
         row("eval of static text", u"eval 'echo \"$@\"'"_s, {});

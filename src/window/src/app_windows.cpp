@@ -41,7 +41,7 @@ void prefaultBackingStore(QWidget &window)
     const auto *image = dynamic_cast<const QImage *>(store->paintDevice());
     if (!image || image->isNull())
         return;
-    // A thread of its own: the background pool's are busy with the folder's listing by
+    // A thread of its own: the work threads are busy with the folder's listing by
     // now. Without one the first paint has the pages supplied itself, as it would anyway.
     try {
         std::thread([bits = image->constBits(), size = image->sizeInBytes()] {

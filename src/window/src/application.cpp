@@ -53,7 +53,6 @@
 #include <QLoggingCategory>
 #include <QStandardPaths>
 #include <QStyle>
-#include <QThread>
 
 #include <chrono>
 #include <cstdio>
@@ -82,6 +81,15 @@ Application::Application(Platform::Services platform, Core::UserDefaults &defaul
 {
     m_services.folderChooser = &m_folderChooser;
     m_services.quitting = m_quitStop.get_token();
+    // However the application comes to quit, before anything else (the shells' grace
+    // period, the last saves): its background work stops, and the bus names go, so that
+    // a start meanwhile opens a window of its own instead of handing its locations to a
+    // program that is ending.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
+        m_quitStop.request_stop();
+        if (m_platform.instance)
+            m_platform.instance->letGo();
+    });
     m_windows = std::make_unique<AppWindows>(
         AppWindows::Context{m_services, *m_platform.processStarter, m_quitStop,
                             [this](Ui::SettingsWindow &settings) { addSettingsPages(settings); }},
@@ -95,15 +103,10 @@ Application::Application(Platform::Services platform, Core::UserDefaults &defaul
 
 Application::~Application()
 {
+    // exec() ends the process rather than come here while any work is left, which may be
+    // stuck on a mount that hangs and reads the services this object owns; an application
+    // never run (a test's) is destroyed once its maker has seen its work end.
     m_windows->deleteWindows();
-    // Listings, Git reads and the rename sheets' reading that the windows started read
-    // the services this object owns; they end before those go. exec() ends the process
-    // rather than come here while any work is left, which may be stuck on a mount that
-    // hangs: only an application never run (a test's) comes here with work still going.
-    Core::backgroundPool().waitForDone();
-    Tools::waitForContentReading();
-    while (Core::Work::shared().busy())
-        QThread::yieldCurrentThread();
 }
 
 int Application::exec()
@@ -113,10 +116,15 @@ int Application::exec()
     // is not waited for: a read stuck on a share never ends, and the process ends around
     // it, letting go of its bus names with its connection.
     m_windows->deleteWindows();
-    if (!Core::Work::shared().busy() && Core::backgroundPool().activeThreadCount() == 0 &&
-        Core::diskQuestionPool().activeThreadCount() == 0)
+    if (!Core::Work::shared().busy() && Core::diskQuestionPool().activeThreadCount() == 0 &&
+        !Tools::isReadingContent())
         return status;
     qCWarning(lcApplication) << "background work still running at quit; the process ends now";
+    // A call that a FUSE server read and never answers holds its thread, and with it the
+    // process's descriptors and its bus connection, until that server goes, whatever
+    // signal comes: the names are let go here, or the next start would hand its folders
+    // to this process.
+    m_platform.instance.reset();
     (void)m_defaults.flush();
     if (m_directories)
         (void)m_directories->flush();
@@ -155,7 +163,7 @@ void Application::start(const QStringList &arguments)
         m_locale->apply(*language);
     App::Settings::registerDefaults(m_defaults);
     // The window is built in the heap's free room; a worker has its pages supplied.
-    Core::backgroundPool().start(&Platform::supplyHeapRoom);
+    (void)Core::Work::shared().run(Core::WorkShare::cpu(), &Platform::supplyHeapRoom);
     // Qt's own texts follow every language applied, before the widgets re-translate.
     m_look = std::make_unique<InterfaceLook>(*m_locale, *m_services.appearance);
     makeStores();
@@ -171,10 +179,8 @@ void Application::start(const QStringList &arguments)
     // A save is tried again with the next change; the user hears of a failure once.
     connect(&m_defaults, &Core::UserDefaults::saveFailed, this,
             [this] { m_windows->sayInStatusBar(settingsNotSavedText()); });
-    // However the application comes to quit, its background work stops.
-    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { m_quitStop.request_stop(); });
     // While the window is built, so that its first listing finds them made.
-    Core::backgroundPool().start([] {
+    (void)Core::Work::shared().run(Core::WorkShare::cpu(), [] {
         Core::FileItem::prepareListing();
         Core::FileItem::prepareKinds();
     });
@@ -273,7 +279,8 @@ void Application::sweepStalePartialsOnceSettled(Ui::MainWindow &first)
     connect(
         content, &Ui::ContentView::pageSettled, this,
         [fileSystem = m_platform.fileSystem.get()] {
-            Core::backgroundPool().start([fileSystem] { Core::removeStalePartials(*fileSystem); });
+            (void)Core::Work::shared().run(
+                Core::WorkShare::cpu(), [fileSystem] { Core::removeStalePartials(*fileSystem); });
         },
         Qt::SingleShotConnection);
 }

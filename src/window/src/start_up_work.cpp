@@ -1,16 +1,18 @@
 #include "start_up_work.h"
 
-#include "core/background_pool.h"
 #include "core/opening.h"
+#include "core/work.h"
 #include "ui/window_toolbar.h"
 
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSemaphore>
+#include <QThread>
 #include <QThreadPool>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -22,12 +24,11 @@ namespace {
 // listing, pictures and first paint then hand work to threads that exist rather than
 // making them on the way. Each waits until all are made, so that none is handed a second
 // one before the others exist.
-void makeStartUpWorkers(QThreadPool &pool)
+void makeStartUpWorkers(int wanted, const std::function<void(std::function<void()>)> &start)
 {
-    const int wanted = std::min(pool.maxThreadCount(), 4) - pool.activeThreadCount();
     auto allMade = std::make_shared<QSemaphore>();
     for (int i = 0; i < wanted; ++i)
-        pool.start([allMade] {
+        start([allMade] {
             allMade->acquire();
             allMade->release();
         });
@@ -43,11 +44,16 @@ void readFontList()
     if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
         return;
     std::call_once(started, [] {
-        QThreadPool &pool = Core::backgroundPool();
-        pool.start([] { (void)QFontDatabase::families(); });
-        makeStartUpWorkers(pool);
+        Core::Work &work = Core::Work::shared();
+        (void)work.run(Core::WorkShare::cpu(), [] { (void)QFontDatabase::families(); });
+        makeStartUpWorkers(std::min(QThread::idealThreadCount(), 4) - 1,
+                           [&work](std::function<void()> job) {
+                               (void)work.run(Core::WorkShare::cpu(), std::move(job));
+                           });
         // Qt's own pool too: the first paint hands it the pieces of its larger fills.
-        makeStartUpWorkers(*QThreadPool::globalInstance());
+        QThreadPool &qtPool = *QThreadPool::globalInstance();
+        makeStartUpWorkers(std::min(qtPool.maxThreadCount(), 4) - qtPool.activeThreadCount(),
+                           [&qtPool](std::function<void()> job) { qtPool.start(std::move(job)); });
     });
 }
 

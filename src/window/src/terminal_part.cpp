@@ -1,9 +1,10 @@
 #include "window/terminal_part.h"
 
-#include "core/background_pool.h"
 #include "core/notification_center.h"
 #include "core/notification_names.h"
 #include "core/user_defaults.h"
+#include "core/work.h"
+#include "platform/file_system.h"
 #include "platform/process_table.h"
 #include "platform/pseudo_terminal.h"
 #include "remote_server/remote_server.h"
@@ -239,25 +240,39 @@ void clearView(Terminal::Ui::BellTerminalView &view)
 // A resumed shell gets this long to show its prompt before its command is given up.
 constexpr auto resumeDeadline = std::chrono::seconds(20);
 
-// Starts the folders' shells and types each saved command once its shell is ready.
+// Starts the folder's shell and types the saved command once its shell is ready.
+void resumeOne(Terminal::TerminalSessionStore &store, const Terminal::ResumeWorkEntry &entry,
+               const QSet<QString> &toolNames)
+{
+    store.session(entry.path);
+    const QString command = Terminal::ResumeWork::resumeCommand(entry.command, toolNames);
+    store.whenShellReady(entry.path, std::chrono::steady_clock::now() + resumeDeadline,
+                         [screen = entry.screen, command](Terminal::ShellSession &session) {
+                             (void)Terminal::TerminalSessionStore::replayResumeWork(session, screen,
+                                                                                    command);
+                         });
+}
+
+// Resumes the work in each folder that is still one, asked off the main thread on the
+// threads of its disk: a folder on a mount that no longer answers holds up only itself,
+// and resumes once the mount answers.
 void resumeWork(Terminal::TerminalSessionStore &store,
                 const QList<Terminal::ResumeWorkEntry> &chosen, const QSet<QString> &toolNames)
 {
-    QStringList paths;
-    for (const Terminal::ResumeWorkEntry &entry : chosen)
-        paths.append(entry.path);
-    // A folder on a mount that no longer answers must not hold the window up.
-    const QHash<QString, bool> folders = Core::foldersAmong(paths, Core::folderQuestionLimit);
     for (const Terminal::ResumeWorkEntry &entry : chosen) {
-        if (!folders.value(entry.path, true))
-            continue;
-        store.session(entry.path);
-        const QString command = Terminal::ResumeWork::resumeCommand(entry.command, toolNames);
-        store.whenShellReady(entry.path, std::chrono::steady_clock::now() + resumeDeadline,
-                             [screen = entry.screen, command](Terminal::ShellSession &session) {
-                                 (void)Terminal::TerminalSessionStore::replayResumeWork(
-                                     session, screen, command);
-                             });
+        auto folder = std::make_shared<bool>(true);
+        const auto answered = [store = &store, entry, toolNames, folder] {
+            if (*folder)
+                resumeOne(*store, entry, toolNames);
+        };
+        // Refused, the folder is taken to be there, as one whose disk is slow to answer.
+        if (!Core::Work::shared().run(
+                Core::WorkShare::disk(entry.path), &store,
+                [path = entry.path, folder] {
+                    *folder = Platform::pathKindOnDisk(path) == Platform::PathKind::Folder;
+                },
+                answered))
+            answered();
     }
 }
 

@@ -51,7 +51,7 @@ struct Fixture : TestSupport::TempSettings
     ~Fixture()
     {
         release.release(100);
-        TestSupport::waitForBackgroundWork();
+        (void)TestSupport::waitForBackgroundWork();
     }
     QString shown() const
     {
@@ -104,7 +104,7 @@ void TestFolderOpener::aHungMountIsSupersededByTheNextRequest()
     f.opener.open(f.docs, [&answers](bool) { answers.append(u"docs"_s); });
     VEL_TRY_COMPARE(f.shown(), f.docs);
     f.release.release();
-    TestSupport::waitForBackgroundWork();
+    QVERIFY(TestSupport::waitForBackgroundWork());
     QCoreApplication::processEvents();
     QCOMPARE(f.shown(), f.docs);
     QCOMPARE(answers, QStringList{u"docs"_s});

@@ -5,6 +5,7 @@
 #include "core/selection_store.h"
 #include "core/translation_tables.h"
 #include "core/user_defaults.h"
+#include "core/work.h"
 #include "platform/fake_app_instance.h"
 #include "platform/fake_desktop_notifications.h"
 #include "platform/fake_file_system.h"
@@ -25,6 +26,7 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QScreen>
+#include <QSemaphore>
 #include <QStandardPaths>
 #include <QTabBar>
 #include <QTabWidget>
@@ -123,6 +125,8 @@ private Q_SLOTS:
     void settingsShowEveryTabTitleAfterALanguageChange();
     void askedLocationsOpenInTabsWithTheirItemsSelected();
     void sharedThumbnailsSpareTheNextStartAllDecoding();
+    void theApplicationGoesWhileItsWorkIsStuck();
+    void quittingLetsGoOfTheBusNamesFirst();
 
 private:
     Application *start(const QStringList &arguments = {QStringLiteral("velmora")},
@@ -143,7 +147,7 @@ void TestUiApplication::init()
 
 void TestUiApplication::cleanup()
 {
-    m_fixture->app.reset();
+    m_fixture->closeApplication();
     m_app = nullptr;
     Core::LocaleSettings(*m_defaults, [] { return QStringList{}; }).apply(Core::AppLanguage::En);
     m_fixture.reset();
@@ -400,7 +404,7 @@ void TestUiApplication::notificationRequestFollowsTheSetting()
 {
     start();
     QCOMPARE(m_notifications->requestCount(), 1);
-    m_fixture->app.reset();
+    m_fixture->closeApplication();
     m_app = nullptr;
     m_defaults->setValue(QStringLiteral("terminalNotifyEnabled"), false);
     start();
@@ -598,10 +602,49 @@ void TestUiApplication::sharedThumbnailsSpareTheNextStartAllDecoding()
     VEL_TRY_COMPARE(QDir(cache).entryList(QDir::Files).size(), 3);
     QCOMPARE(pictureOpens.load(), 3);
 
-    m_fixture->app.reset();
+    m_fixture->closeApplication();
     browse();
     VEL_TRY_COMPARE(filedOpens.load(), 3);
     QCOMPARE(pictureOpens.load(), 0);
+}
+
+// Work stuck on a disk that stopped answering holds nothing up: the application goes at
+// once, and the work ends on its own once the disk answers.
+void TestUiApplication::theApplicationGoesWhileItsWorkIsStuck()
+{
+    start();
+    // The window's own listings end first: they read the services the application owns.
+    QVERIFY(TestSupport::waitForBackgroundWork());
+    auto released = std::make_shared<QSemaphore>();
+    auto ended = std::make_shared<std::atomic<bool>>(false);
+    QVERIFY(Core::Work::shared().run(Core::WorkShare::disk(m_fixture->tree.path(QString())),
+                                     [released, ended] {
+                                         released->acquire();
+                                         *ended = true;
+                                     }));
+    m_fixture->app.reset();
+    m_app = nullptr;
+    QVERIFY(!ended->load());
+    released->release();
+    VEL_TRY_VERIFY(ended->load());
+}
+
+// The bus names go as quitting begins, before the shells' grace period and the last
+// saves: a start meanwhile claims them instead of handing over to a program that ends.
+void TestUiApplication::quittingLetsGoOfTheBusNamesFirst()
+{
+    Platform::Services services = Platform::makeFakeServices();
+    auto *instance = static_cast<Platform::FakeAppInstance *>(services.instance.get());
+    start({QStringLiteral("velmora")}, std::move(services));
+    QVERIFY(instance->isServing());
+    bool letGoBeforeTheShells = false;
+    // Connected after the application's own handlers: the names are gone by then.
+    connect(qApp, &QCoreApplication::aboutToQuit, m_app,
+            [&] { letGoBeforeTheShells = instance->hasLetGo(); });
+    QVERIFY(QMetaObject::invokeMethod(qApp, "aboutToQuit", Qt::DirectConnection));
+    QVERIFY(letGoBeforeTheShells);
+    QVERIFY(!instance->isServing());
+    QVERIFY(m_app->services().quitting.stop_requested());
 }
 
 VEL_TEST_MAIN(TestUiApplication)

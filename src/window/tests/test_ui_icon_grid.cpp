@@ -43,7 +43,8 @@ struct GridFixture
     Platform::FakeExtendedAttributes attributes;
     Platform::FakeTrash trash;
     Core::FileOps ops{{*fileSystem, trash}};
-    Core::FileOperationQueue operations{&Browser::runOnWorker, &std::chrono::steady_clock::now};
+    Core::FileOperationQueue operations{Core::FileOperationQueue::workRunner(),
+                                        &std::chrono::steady_clock::now};
     Core::NotificationCenter center;
     Core::FileListCache cache;
     Core::FileSelectionStore selection;

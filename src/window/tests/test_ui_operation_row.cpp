@@ -25,11 +25,13 @@ private Q_SLOTS:
         TestSupport::FakeClock clock;
         std::function<void()> finishWork;
         Core::FileOperationQueue queue(
-            [&](QObject *, std::function<void()> work, std::function<void()> done) {
+            [&](const Core::WorkShare &, QObject *, std::function<void()> work,
+                std::function<void()> done) {
                 finishWork = [work, done] {
                     work();
                     done();
                 };
+                return true;
             },
             [&] { return clock.now(); });
         QWidget window;
@@ -40,6 +42,7 @@ private Q_SLOTS:
         queue.enqueue(
             {Kind::Copy,
              [&](Core::OperationProgress &progress) { sawCancel = progress.isCancelled(); },
+             {},
              {}});
         QVERIFY(!row->isVisible());
 
@@ -62,9 +65,11 @@ private Q_SLOTS:
     {
         TestSupport::FakeClock clock;
         Core::FileOperationQueue queue(
-            [](QObject *, std::function<void()> work, std::function<void()> done) {
+            [](const Core::WorkShare &, QObject *, std::function<void()> work,
+               std::function<void()> done) {
                 work();
                 done();
+                return true;
             },
             [&] { return clock.now(); });
         QWidget window;

@@ -429,7 +429,7 @@ struct MarkedTables
     }
     ~MarkedTables()
     {
-        fixture.app.reset();
+        fixture.closeApplication();
         Core::LocaleSettings(*fixture.defaults, [] {
             return QStringList{};
         }).apply(Core::AppLanguage::En);

@@ -15,13 +15,6 @@ class QObject;
 
 namespace Core {
 
-// The pool that runs the program's own work off the main thread: listings, pictures,
-// searches, the font list. Qt's global pool is left to Qt itself, whose painting splits
-// large fills across it and waits for the pieces: behind a folder's listing in the same
-// pool, a paint would wait for the listing. As many threads as the global pool; made on
-// first use, from any thread.
-QThreadPool &backgroundPool();
-
 // The few threads that ask the disk about paths the user may have on a mount that no
 // longer answers (saved tabs, the sidebar's rows, requests to show locations): a status
 // call stuck there keeps its thread, and the listings' threads stay free. Never

@@ -12,7 +12,7 @@ class QObject;
 
 namespace Core {
 
-// Saves one file of our own off the main thread, on a few threads kept for saving, so
+// Saves one file of our own off the main thread, on the threads of the file's disk, so
 // that the window never waits for the disk: a flush under disk pressure takes seconds.
 // The owner hands over the file's whole new content each time. Content that has not
 // started to be written when newer content comes is replaced by it, so a burst of
@@ -34,7 +34,8 @@ public:
     // How long the saver waits for its last write when it goes.
     static constexpr std::chrono::milliseconds lastWriteBound{5000};
 
-    BackgroundSaver(Write write, QObject *context);
+    // `path` is the file written: its disk's threads write it (the processor's, empty).
+    BackgroundSaver(Write write, QObject *context, QString path = {});
     ~BackgroundSaver();
     BackgroundSaver(const BackgroundSaver &) = delete;
     BackgroundSaver &operator=(const BackgroundSaver &) = delete;

@@ -3,6 +3,7 @@
 #include "core/failure_text.h"
 #include "core/file_ops.h"
 #include "core/operation_progress.h"
+#include "core/work.h"
 
 #include <QObject>
 #include <QPointer>
@@ -25,9 +26,10 @@ class FileOperationQueue : public QObject
     Q_OBJECT
 public:
     using Clock = std::chrono::steady_clock;
-    // Runs `work` elsewhere, then `done` on the main thread unless `context` died.
-    using Runner = std::function<void(QObject *context, std::function<void()> work,
-                                      std::function<void()> done)>;
+    // Runs `work` on a thread of `share`, then `done` on the main thread unless `context`
+    // died. False when the share refuses more work: nothing runs.
+    using Runner = std::function<bool(const WorkShare &share, QObject *context,
+                                      std::function<void()> work, std::function<void()> done)>;
 
     enum class Kind
     {
@@ -44,6 +46,10 @@ public:
         std::function<void(OperationProgress &progress)> work;
         // On the main thread, after the work.
         std::function<void()> done;
+        // Where the batch writes (the folder items go into, or the first item): the
+        // threads of its device run the batch, so that a copy stuck on a disk that stopped
+        // answering holds none another disk needs. Empty: the processor's threads.
+        QString touches;
     };
 
     // How long a batch runs before its progress shows.
@@ -51,11 +57,12 @@ public:
 
     FileOperationQueue(Runner runner, std::function<Clock::time_point()> clock,
                        QObject *parent = nullptr);
-    // A batch still running is cancelled; its results reach nobody.
+    // A batch still running is cancelled and not waited for: it holds what it uses
+    // itself, and its results reach nobody.
     ~FileOperationQueue() override;
 
-    // Runs a new thread per batch, so that a long copy holds no thread of a pool.
-    static Runner threadRunner();
+    // Runs the batches on `work`, which the end of the process never waits for.
+    static Runner workRunner(Work &work = Work::shared());
 
     void enqueue(Batch batch);
 
@@ -89,16 +96,15 @@ Q_SIGNALS:
     void changed();
 
 private:
-    struct WorkState;
     struct Running
     {
         Batch batch;
         std::shared_ptr<OperationProgress> progress;
         Clock::time_point startedAt;
-        std::shared_ptr<WorkState> state;
     };
 
     void startNext();
+    void refuse();
     void finish();
 
     Runner m_runner;
@@ -121,7 +127,7 @@ template <typename T>
 void enqueueBatch(FileOperationQueue &queue, FileOperationQueue::Kind kind,
                   std::function<BatchOutcome<T>(OperationProgress &)> work,
                   std::function<void(const BatchOutcome<T> &)> done,
-                  FailuresSaid said = FailuresSaid::ByQueue)
+                  FailuresSaid said = FailuresSaid::ByQueue, QString touches = {})
 {
     auto outcome = std::make_shared<BatchOutcome<T>>();
     queue.enqueue({kind,
@@ -134,7 +140,8 @@ void enqueueBatch(FileOperationQueue &queue, FileOperationQueue::Kind kind,
                                                  outcome->failures);
                        if (done)
                            done(*outcome);
-                   }});
+                   },
+                   std::move(touches)});
 }
 
 } // namespace Core

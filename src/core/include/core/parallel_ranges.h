@@ -1,10 +1,9 @@
 #pragma once
 
-#include "core/background_pool.h"
+#include "core/work.h"
 
 #include <QSemaphore>
 #include <QThread>
-#include <QThreadPool>
 
 #include <algorithm>
 #include <atomic>
@@ -14,8 +13,9 @@ namespace Core {
 // Runs `read(begin, end)` over the index range [0, count), on several threads for large
 // ranges: per-entry reads from the kernel dominate a listing and it serves them in
 // parallel. Small ranges stay on the calling thread, where starting threads would cost
-// more than it saves. The calling thread takes slices too, and helpers are only the pool
-// threads free at once, so a call from a busy pool still finishes.
+// more than it saves. The calling thread takes slices too, and helpers are only the
+// work threads idle at once (of the share the calling thread works for), so a call from
+// a busy share still finishes.
 template <typename Read> void inParallelRanges(qsizetype count, Read read)
 {
     constexpr qsizetype entriesPerTask = 4096;
@@ -32,9 +32,8 @@ template <typename Read> void inParallelRanges(qsizetype count, Read read)
     };
     QSemaphore finished;
     int helpers = 0;
-    QThreadPool *pool = &backgroundPool();
     for (qsizetype i = 1; i < std::min(threads, chunks); ++i) {
-        if (!pool->tryStart([&] {
+        if (!Work::shared().runIfIdle([&] {
                 readSlices();
                 finished.release();
             }))

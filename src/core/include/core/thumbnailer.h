@@ -5,8 +5,8 @@
 #include <QObject>
 #include <QSet>
 #include <QString>
-#include <QThreadPool>
 
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <list>
@@ -14,11 +14,14 @@
 
 namespace Core {
 
-// The process's thumbnails: made in the background on a few threads, kept in memory
-// for every view that shows the same file version at the same size, and remembered as
-// failed when none can be made, so that the file's icon stays without asking again.
-// Made once by the application and shared by the browsers and the remote previews;
-// main thread, apart from the maker, which runs on the pool.
+class Work;
+
+// The process's thumbnails: made in the background, a few at once per disk, kept in
+// memory for every view that shows the same file version at the same size, and
+// remembered as failed when none can be made, so that the file's icon stays without
+// asking again. Made once by the application and shared by the browsers and the remote
+// previews; main thread, apart from the maker, which runs on the file's disk's threads
+// of the work object.
 class Thumbnailer : public QObject
 {
     Q_OBJECT
@@ -28,17 +31,23 @@ public:
     using Maker = std::function<std::optional<QImage>(const QString &path, int edge)>;
 
     // Entries kept, and the pixel bytes they may hold together (the larger gallery
-    // pictures would otherwise let 2000 entries grow to gigabytes).
+    // pictures would otherwise let 2000 entries grow to gigabytes). 64 megabytes hold
+    // several screens of every view mode, the gallery's large pictures among them; what
+    // a view shows again after that is made again, in the background.
     static constexpr int countLimit = 2000;
-    static constexpr qint64 byteLimit = qint64(256) << 20;
+    static constexpr qint64 byteLimit = qint64(64) << 20;
     // Requests waiting for a thread; older ones beyond this are dropped first, since
     // the views asked for them before scrolling on.
     static constexpr int queueLimit = 256;
     // Pixels per point of the size asked for, so pictures stay sharp on dense screens.
     static constexpr int pixelsPerPoint = 2;
 
-    // `jobs` threads at most (default: half the cores, from 2 to 4).
-    explicit Thumbnailer(Maker maker, int jobs = 0, QObject *parent = nullptr);
+    // `jobs` made at once per disk at most (default: half the cores, from 2 to 4): files
+    // on a disk that stopped answering hold up only those of that disk. Without `work`,
+    // Work::shared().
+    explicit Thumbnailer(Maker maker, int jobs = 0, QObject *parent = nullptr,
+                         Work *work = nullptr);
+    // Thumbnails still being made are not waited for; they hold the maker themselves.
     ~Thumbnailer() override;
 
     // One file version at one size: the path, "|", the modification time in seconds
@@ -56,6 +65,8 @@ public:
     // follows once it is made or has failed.
     void request(const QString &key, const QString &path, double size);
     int count() const { return int(m_entries.size()); }
+    // The pixel bytes of the thumbnails kept.
+    qint64 bytes() const { return m_bytes; }
     // Requests waiting or being made.
     int pending() const { return int(m_underway.size()); }
 
@@ -68,6 +79,7 @@ private:
         QString key;
         QString path;
         int edge = 0;
+        std::uint64_t device = 0;
     };
     struct Entry
     {
@@ -76,7 +88,8 @@ private:
     };
 
     void startJobs();
-    void finish(const QString &key, const std::optional<QImage> &image);
+    bool start(const Job &job);
+    void finish(const Job &job, const std::optional<QImage> &image);
     void store(const QString &key, QImage image);
     void evict();
 
@@ -84,12 +97,12 @@ private:
     QHash<QString, Entry> m_entries;
     std::list<QString> m_recent; // most recently used first
     qint64 m_bytes = 0;
-    std::deque<Job> m_queue;  // newest at the front
-    QSet<QString> m_underway; // queued or running
-    int m_running = 0;
+    std::deque<Job> m_queue;             // newest at the front
+    QSet<QString> m_underway;            // queued or running
+    QHash<std::uint64_t, int> m_running; // by device
     bool m_startPosted = false;
     int m_jobs;
-    QThreadPool m_pool; // last: destroyed first, after its jobs ended
+    Work &m_work;
 };
 
 } // namespace Core

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QObject;
 
@@ -39,13 +40,13 @@ struct WorkLimits
 };
 
 // Runs work off the asking thread and brings its answer back. Work is kept apart by what
-// it touches: each device (the st_dev of the mount that holds the path) has a few
-// threads of its own and a bounded queue, and so do the processor's work and the child
-// processes. A call stuck on a mount that stopped answering holds one thread of that
-// device's share and never one another device needs; more work for that device waits in
-// its queue, and past the queue's bound it is refused. Threads are detached: nothing
-// waits for them, and the process may end while one is stuck. Threads that idle end on
-// their own.
+// it touches: each device (the st_dev of the mount the path leads to, symbolic links on
+// the way read by the threads of the device that holds them) has a few threads of its own
+// and a bounded queue, and so do the processor's work and the child processes. A call
+// stuck on a mount that stopped answering holds one thread of that device's share and
+// never one another device needs; more work for that device waits in its queue, and past
+// the queue's bound it is refused. Threads are detached: nothing waits for them, and the
+// process may end while one is stuck. Threads that idle end on their own.
 class Work
 {
 public:
@@ -67,6 +68,16 @@ public:
     // False when the share's queue is full: nothing runs, and the caller says so.
     [[nodiscard]] bool run(const WorkShare &share, QObject *context, std::function<void()> work,
                            std::function<void()> done);
+    // The same with an answer: `done` gets what `work` gave.
+    template <typename Answer>
+    [[nodiscard]] bool ask(const WorkShare &share, QObject *context, std::function<Answer()> work,
+                           std::function<void(Answer)> done)
+    {
+        auto answer = std::make_shared<std::optional<Answer>>();
+        return run(
+            share, context, [work = std::move(work), answer] { answer->emplace(work()); },
+            [done = std::move(done), answer] { done(std::move(**answer)); });
+    }
     // The same with no answer.
     [[nodiscard]] bool run(const WorkShare &share, std::function<void()> work);
     // Runs `work` at once on an idle thread of the share the calling thread works for (the
@@ -75,6 +86,8 @@ public:
 
     // Whether any work is queued or running.
     bool busy() const;
+    // The device whose threads run work on `path`, asked as the work object asks it.
+    std::uint64_t deviceOf(const QString &path) const;
 
     struct State; // shared with the threads, which may outlive this object
 

@@ -77,6 +77,10 @@ public:
     // Carries out the requests that waited and every later one, and offers the
     // file-manager interface. Only after a successful claim().
     virtual void serve(Handler handler) = 0;
+    // Gives the names up as the program starts to end: later requests no longer reach
+    // it, and a start meanwhile claims them and opens its own window. Replies still due
+    // are sent.
+    virtual void letGo() = 0;
 };
 
 // On the session bus; with a name, on a connection of its own (tests make two instances

@@ -28,8 +28,14 @@ public:
         return m_answers ? std::optional(QStringList()) : std::nullopt;
     }
     void serve(Handler handler) override { m_handler = std::move(handler); }
+    void letGo() override
+    {
+        m_handler = {};
+        m_letGo = true;
+    }
 
     bool isServing() const { return bool(m_handler); }
+    bool hasLetGo() const { return m_letGo; }
     // Delivers a request as the bus would; an unserved request is refused as missing.
     Answer ask(const ShowRequest &request) const
     {
@@ -49,6 +55,7 @@ private:
     bool m_answers;
     Handler m_handler;
     QList<ShowRequest> m_handedOver;
+    bool m_letGo = false;
 };
 
 } // namespace Platform

@@ -27,7 +27,7 @@ enum class FileSystemCall
     CopyAttributes,
     ChangeMode,
     OpenFile,
-    ReadFile,
+    ReadFile, // a small file read whole, on its path; or a read of an open file, on its path
     FreeSpace,
     NameFile,   // a file with no name given one, on the name it gets
     CreateFile, // a new file made for writing
@@ -113,6 +113,8 @@ public:
     Result<void> changeMode(const Directory &folder, mode_t mode) override;
     Result<int> createNewFile(const QString &path, mode_t mode) override;
     Result<void> syncFile(int fd) override;
+    Result<qint64> readSome(int fd, void *into, qint64 size) override;
+    Result<qint64> readFull(int fd, void *into, qint64 capacity) override;
     PendingWrites::Calls pendingWriteCalls() override;
 
 private:

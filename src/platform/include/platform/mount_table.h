@@ -51,4 +51,16 @@ dev_t deviceAmong(const QList<MountPoint> &points, QByteArrayView path);
 // the kernel says it changed. Any thread.
 dev_t mountDeviceOf(const QString &path);
 
+// Where the absolute `path` leads, with the symbolic links on its way resolved as far as
+// the device `device` holds them: an entry is looked at (readlink) only while `deviceOf`
+// (the mount table's answer, as mountDeviceOf gives it) puts it on `device`, so a mount
+// elsewhere that stopped answering is never asked. Folders above the device's own mount
+// point are not looked at either: the mount table names mount points by their real
+// paths. Where a link leads onto another device, the path through its target, the rest
+// still to resolve by whoever may wait on that device; a missing entry or a loop of
+// links ends the resolution with the path as far as it got. Blocks while the device
+// does: never on the main thread.
+QString followLinksWithin(const QString &path, dev_t device,
+                          const std::function<dev_t(const QString &)> &deviceOf);
+
 } // namespace Platform

@@ -19,9 +19,8 @@
 #include "platform/volumes.h"
 #include "platform/workspace.h"
 
+#include <functional>
 #include <memory>
-
-class QThreadPool;
 
 namespace Platform {
 
@@ -49,8 +48,11 @@ struct Services
     std::unique_ptr<AppInstance> instance;
 };
 
+// Runs a job off the calling thread.
+using RunAside = std::function<void(std::function<void()> job)>;
+
 // `background` runs the services' own work off the calling thread.
-Services makeDesktopServices(QThreadPool &background);
+Services makeDesktopServices(const RunAside &background);
 Services makeFakeServices();
 
 } // namespace Platform

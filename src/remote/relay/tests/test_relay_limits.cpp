@@ -74,11 +74,16 @@ struct RawPeer
     {
         reading = false;
         socket.setReadBufferSize(4096);
+        // A small kernel buffer too, which also stops it growing on its own: the relay's
+        // queue then fills after a few megabytes rather than after tens of them, which a
+        // sanitized build on a busy machine takes minutes to carry.
+        socket.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 64 * 1024);
     }
     void startReading()
     {
         reading = true;
         socket.setReadBufferSize(0);
+        socket.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 4 * 1024 * 1024);
         received += socket.readAll();
     }
     // The relay's whole frames (unmasked) so far, with their opcodes.
@@ -375,7 +380,7 @@ void TestRelayLimits::aSlowReaderSlowsItsSendersAndLosesNothing()
     RawPeer host(relay.server.port(), QStringLiteral("/v1/room/slow/host?key=k"));
     QVERIFY(host.waitUpgraded());
     constexpr int clientCount = 3;
-    constexpr int messages = 24;
+    constexpr int messages = 8;
     constexpr qsizetype messageBytes = 1000 * 1000;
     std::vector<std::unique_ptr<QWebSocket>> clients;
     for (int c = 0; c < clientCount; ++c) {

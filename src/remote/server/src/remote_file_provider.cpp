@@ -3,12 +3,12 @@
 #include "core/localized_text.h"
 #include "core/path_list_store.h"
 #include "core/thumbnail_maker.h"
+#include "core/work.h"
 #include "platform/file_system.h"
 #include "sidebar/directory_store.h"
 #include "sidebar/obsidian_vaults.h"
 
 #include <QDir>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 
@@ -21,9 +21,6 @@ using Protocol::RemoteShelfSection;
 
 namespace {
 
-// Worker threads for previews: enough for a companion paging through a folder, few
-// enough that one cannot crowd the disk.
-constexpr int previewThreads = 2;
 // Previews waiting or being made. A companion asking for more at once gets "no preview"
 // for the rest at once, rather than a queue that grows without end; each preview is
 // itself bounded in memory and time, so the waiting ones are soon through.
@@ -86,13 +83,10 @@ RemoteFileProvider::RemoteFileProvider(Core::FileItem::Services files, Stores st
     : QObject(parent), m_files(files), m_stores(stores), m_onReveal(std::move(onReveal)),
       m_thumbnailer(thumbnailer ? std::move(thumbnailer) : browserThumbnailer(files.fileSystem))
 {
-    m_pool.setMaxThreadCount(previewThreads);
 }
 
-RemoteFileProvider::~RemoteFileProvider()
-{
-    m_pool.waitForDone();
-}
+// Previews still being made are not waited for: their answers go with this object.
+RemoteFileProvider::~RemoteFileProvider() = default;
 
 RemoteThumbnailer RemoteFileProvider::browserThumbnailer(Platform::FileSystem &fileSystem)
 {
@@ -199,16 +193,22 @@ void RemoteFileProvider::preview(const QString &path, PreviewReply reply)
         reply(replyFor(path, {RemotePreviewOutcome::Kind::NoPreview, {}, false, {}}));
         return;
     }
-    ++m_previewsUnderway;
     // The file system service makes plain system calls and keeps no state, so workers
-    // may share it.
-    QtConcurrent::run(&m_pool, [&fileSystem = m_files.fileSystem, path,
-                                thumbnailer = m_thumbnailer] {
-        return makeRemotePreview(fileSystem, path, thumbnailer);
-    }).then(this, [this, path, reply = std::move(reply)](const RemotePreviewOutcome &outcome) {
-        --m_previewsUnderway;
-        reply(replyFor(path, outcome));
-    });
+    // may share it; it lives as long as the process's work may run. The preview goes on
+    // the threads of the file's disk: one that stopped answering holds no others.
+    auto outcome = std::make_shared<RemotePreviewOutcome>();
+    const bool started = Core::Work::shared().run(
+        Core::WorkShare::disk(path), this,
+        [&fileSystem = m_files.fileSystem, path, thumbnailer = m_thumbnailer, outcome] {
+            *outcome = makeRemotePreview(fileSystem, path, thumbnailer);
+        },
+        [this, path, reply, outcome] {
+            --m_previewsUnderway;
+            reply(replyFor(path, *outcome));
+        });
+    if (!started)
+        return reply(replyFor(path, {RemotePreviewOutcome::Kind::NoPreview, {}, false, {}}));
+    ++m_previewsUnderway;
 }
 
 } // namespace Remote::Server

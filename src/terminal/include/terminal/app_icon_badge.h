@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCache>
 #include <QHash>
 #include <QIcon>
 #include <QImage>
@@ -55,6 +56,9 @@ public:
     };
 
     static constexpr std::chrono::milliseconds coalescing{700};
+    // Composed icons kept: each is a 512-pixel square (a megabyte), and over a long day
+    // the two counts pass through many pairs, of which only the last few come back.
+    static constexpr int composedLimit = 8;
 
     explicit AppIconBadge(Services services, QObject *parent = nullptr);
 
@@ -65,8 +69,8 @@ public:
 
     BadgeCounts total() const;
     std::optional<BadgeCounts> applied() const { return m_applied; }
-    // How many icons were composed, for tests of the cache.
-    int composedCount() const { return int(m_icons.size()); }
+    // How many composed icons are kept, for tests of the cache.
+    int composedCount() const { return int(m_icons.count()); }
 
     // Shows the current sum now; the timer does this after the coalescing delay.
     void apply();
@@ -78,7 +82,7 @@ private:
     QHash<const QObject *, BadgeCounts> m_sources;
     QTimer m_timer;
     std::optional<BadgeCounts> m_applied;
-    QHash<BadgeCounts, QIcon> m_icons;
+    QCache<BadgeCounts, QIcon> m_icons{composedLimit};
 };
 
 } // namespace Terminal

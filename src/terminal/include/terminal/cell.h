@@ -30,22 +30,28 @@ public:
                                                            ((green & 0xff) << 8) | (blue & 0xff)));
     }
 
-    constexpr Kind kind() const { return static_cast<Kind>(m_bits >> 24); }
+    constexpr Kind kind() const { return static_cast<Kind>(m_high >> 8); }
     constexpr bool isDefault() const { return kind() == Kind::Default; }
-    constexpr int index() const { return static_cast<int>(m_bits & 0xff); }
-    constexpr int red() const { return static_cast<int>((m_bits >> 16) & 0xff); }
-    constexpr int green() const { return static_cast<int>((m_bits >> 8) & 0xff); }
-    constexpr int blue() const { return static_cast<int>(m_bits & 0xff); }
+    constexpr int index() const { return m_low & 0xff; }
+    constexpr int red() const { return m_high & 0xff; }
+    constexpr int green() const { return m_low >> 8; }
+    constexpr int blue() const { return m_low & 0xff; }
 
     friend constexpr bool operator==(Color, Color) = default;
 
 private:
     constexpr Color(Kind kind, std::uint32_t value)
-        : m_bits((static_cast<std::uint32_t>(kind) << 24) | value)
+        : m_high(static_cast<std::uint16_t>((static_cast<std::uint32_t>(kind) << 8) |
+                                            ((value >> 16) & 0xff))),
+          m_low(static_cast<std::uint16_t>(value & 0xffff))
     {
     }
 
-    std::uint32_t m_bits = 0;
+    // Two halves rather than one 32-bit number: aligned to two bytes, a cell's three
+    // colours and its styles fill fourteen bytes with no padding, and the cell stays at
+    // twenty.
+    std::uint16_t m_high = 0; // the kind, then red
+    std::uint16_t m_low = 0;  // green and blue, or the palette index
 };
 
 // Style flags of a cell, combined with |.
@@ -70,11 +76,13 @@ constexpr CellStyle operator|(CellStyle a, CellStyle b)
     return static_cast<CellStyle>(static_cast<std::uint16_t>(a) | static_cast<std::uint16_t>(b));
 }
 
-// How a cell is drawn: its colours and style flags.
+// How a cell is drawn: its colours and style flags. The underline colour is the
+// foreground's where it is the default.
 struct CellAttributes
 {
     Color foreground;
     Color background;
+    Color underline;
     std::uint16_t styles = 0;
 
     // Whether the flag, or any of several joined with |, is set.
@@ -106,5 +114,6 @@ struct Cell
     bool isEmpty() const { return code == 0; }
     bool isContinuation() const { return code == continuation; }
 };
+static_assert(sizeof(Cell) == 20);
 
 } // namespace Terminal

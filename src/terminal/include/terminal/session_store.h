@@ -188,7 +188,7 @@ private:
     // Asks about the jobs' groups off the main thread and publishes the answers.
     void askAboutJobs(const QHash<QString, qint64> &jobs);
     // What the last reading told about the groups, or a reading made now, waited for at
-    // most a short while (none when the time is up): for quitting.
+    // most a short while (none when the time is up): for the question whether to quit.
     std::optional<ProcessAnswers> answersAbout(const QSet<qint64> &groups) const;
 
     Services m_services;
@@ -201,6 +201,8 @@ private:
     std::function<void()> reading(std::function<void()> read) const;
 
     ProcessAnswers m_known;
+    // The reading the question whether to quit made, kept for the capture at quit.
+    mutable std::optional<ProcessAnswers> m_askedAtQuit;
     bool m_asking = false;
     bool m_askAgain = false;
     std::shared_ptr<Readings> m_readings;

@@ -36,6 +36,8 @@ struct CellColors
 {
     QColor foreground;
     QColor background;
+    // What underlines are drawn in: the program's underline colour, else the foreground.
+    QColor underline;
 };
 
 CellColors cellColors(const CellAttributes &attributes, const TerminalColors &colors,

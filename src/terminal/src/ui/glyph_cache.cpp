@@ -1,5 +1,6 @@
 #include "glyph_cache.h"
 
+#include <QCoreApplication>
 #include <QGlyphRun>
 #include <QMutex>
 #include <QObject>
@@ -36,10 +37,15 @@ struct FallbackAnswers
     std::vector<FallbackAnswer> answers;
 };
 
-// The thread that finds fallback fonts for every cache of the process: it lays the
-// character out as the toolkit would, with a font of its own made from the cell font's
-// description (a font is not shared between threads), and reports which font's glyph
-// came out. Lives while a cache uses it; ending waits for the search in hand.
+// The thread that finds and loads fallback fonts for every cache of the process. It lays
+// the character out as the toolkit would, with a font of its own made from the cell
+// font's description (a font is not shared between threads), takes the font whose glyph
+// came out, and makes it ready to draw, so that the painting thread only draws with it.
+//
+// The toolkit keeps the font files a thread opened in that thread's own data and closes
+// them when the thread ends, also those of fonts handed to another thread: so the thread
+// runs as long as the application, and never ends while a view could still draw with a
+// font it made. It is stopped when the application object goes, after every view.
 class FallbackFinder
 {
 public:
@@ -52,74 +58,51 @@ public:
         std::weak_ptr<FallbackAnswers> answers;
     };
 
-    FallbackFinder() : m_thread(QThread::create([this] { run(); })) { m_thread->start(); }
-
-    ~FallbackFinder()
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_stopping = true;
-        }
-        m_wake.notify_one();
-        m_thread->wait();
-    }
-
     FallbackFinder(const FallbackFinder &) = delete;
     FallbackFinder &operator=(const FallbackFinder &) = delete;
 
-    static std::shared_ptr<FallbackFinder> shared()
+    static FallbackFinder &instance()
     {
-        static std::mutex mutex;
-        static std::weak_ptr<FallbackFinder> current;
-        std::lock_guard lock(mutex);
-        std::shared_ptr<FallbackFinder> finder = current.lock();
-        if (!finder) {
-            finder = std::make_shared<FallbackFinder>();
-            current = finder;
-        }
-        return finder;
-    }
-
-    // Keeps the finder from starting another search until release(), so that the
-    // caller can load fonts without waiting on the toolkit's font lock, which a search
-    // holds while it loads each font it tries. True when held now; otherwise the finder
-    // holds itself as soon as its search ends and delivers to `answers`.
-    bool hold(const std::weak_ptr<FallbackAnswers> &answers)
-    {
-        std::lock_guard lock(m_mutex);
-        if (!m_held && m_searching) {
-            m_waiting.push_back(answers);
-            return false;
-        }
-        m_held = true;
-        return true;
-    }
-
-    void release()
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_held = false;
-        }
-        m_wake.notify_one();
+        // Never deleted: a cache may still ask after the thread was stopped (its asking
+        // then comes to nothing).
+        static FallbackFinder *const finder = [] {
+            auto *made = new FallbackFinder;
+            qAddPostRoutine([] { instance().stop(); });
+            return made;
+        }();
+        return *finder;
     }
 
     void ask(Request request)
     {
         {
             std::lock_guard lock(m_mutex);
+            if (m_stopping)
+                return;
             m_requests.push_back(std::move(request));
         }
         m_wake.notify_one();
     }
 
 private:
-    static QString familyFor(const Request &request)
+    FallbackFinder() : m_thread(QThread::create([this] { run(); })) { m_thread->start(); }
+
+    // Waits for the search in hand, which may still use the toolkit's font database
+    // that the application object takes down after this.
+    void stop()
     {
-        QFont font;
-        font.fromString(request.description);
-        font.setFamilies(request.families);
-        QTextLayout layout(textOf(request.code), font);
+        {
+            std::lock_guard lock(m_mutex);
+            m_stopping = true;
+            m_requests.clear();
+        }
+        m_wake.notify_one();
+        m_thread->wait();
+    }
+
+    static QString familyFor(const QFont &font, char32_t code)
+    {
+        QTextLayout layout(textOf(code), font);
         layout.beginLayout();
         layout.createLine();
         layout.endLayout();
@@ -129,10 +112,41 @@ private:
         const QRawFont raw = runs.front().rawFont();
         // When no font has the character the toolkit hands out a stand-in with no font
         // tables (and no family).
-        if (!raw.isValid() || raw.fontTable("cmap").isEmpty() ||
-            !raw.supportsCharacter(request.code))
+        if (!raw.isValid() || raw.fontTable("cmap").isEmpty() || !raw.supportsCharacter(code))
             return {};
         return raw.familyName();
+    }
+
+    // The font that draws the request's character in the cell font's style, ready to
+    // draw on another thread; invalid when no font has it.
+    static QRawFont fontFor(const Request &request)
+    {
+        QFont font;
+        font.fromString(request.description);
+        font.setFamilies(request.families);
+        const QString family = familyFor(font, request.code);
+        if (family.isEmpty())
+            return {};
+        font.setStyleStrategy(QFont::NoFontMerging);
+        font.setFamilies({family});
+        const QRawFont cached = QRawFont::fromFont(font);
+        if (!cached.isValid() || !cached.supportsCharacter(request.code))
+            return {};
+        // The font just made is also in this thread's font cache, where a later search
+        // may use it while the view draws with it. A copy at the same size has a state
+        // of its own (only the font file is shared, and the toolkit locks each use of
+        // that), so the two threads never use one font at once.
+        QRawFont own = cached;
+        const qreal size = cached.pixelSize();
+        own.setPixelSize(size * 2);
+        own.setPixelSize(size);
+        // Reading the first glyph sets the font up (its tables read, its hinting program
+        // run for the size): that takes the toolkit tens of milliseconds, here instead
+        // of in the first paint.
+        const QList<quint32> indexes = own.glyphIndexesForString(textOf(request.code));
+        own.advancesForGlyphIndexes(indexes);
+        own.alphaMapForGlyph(indexes.value(0), QRawFont::PixelAntialiasing);
+        return own;
     }
 
     void run()
@@ -141,31 +155,20 @@ private:
             Request request;
             {
                 std::unique_lock lock(m_mutex);
-                // No search starts while a cache loads a font it was told of.
-                m_wake.wait(lock,
-                            [this] { return m_stopping || (!m_held && !m_requests.empty()); });
+                m_wake.wait(lock, [this] { return m_stopping || !m_requests.empty(); });
                 if (m_stopping)
                     return;
                 request = std::move(m_requests.front());
                 m_requests.pop_front();
-                m_searching = true;
             }
-            const QString family = request.answers.expired() ? QString() : familyFor(request);
-            std::vector<std::weak_ptr<FallbackAnswers>> waiting;
-            {
-                std::lock_guard lock(m_mutex);
-                m_searching = false;
-                waiting.swap(m_waiting);
-            }
-            answer(request, family);
-            // The caches that wanted to load a font meanwhile are told to try again.
-            for (const std::weak_ptr<FallbackAnswers> &weak : waiting)
-                if (const std::shared_ptr<FallbackAnswers> answers = weak.lock())
-                    deliverTo(*answers);
+            if (request.answers.expired())
+                continue;
+            QRawFont font = fontFor(request);
+            answer(request, std::move(font));
         }
     }
 
-    static void answer(const Request &request, const QString &family)
+    static void answer(const Request &request, QRawFont font)
     {
         const std::shared_ptr<FallbackAnswers> answers = request.answers.lock();
         if (!answers)
@@ -174,87 +177,67 @@ private:
         if (!answers->context)
             return;
         const bool first = answers->answers.empty();
-        answers->answers.push_back({request.style, request.code, family});
+        answers->answers.push_back({request.style, request.code, std::move(font)});
         // One delivery for all the answers that gather before the cache's thread
         // takes them.
         if (first)
             QMetaObject::invokeMethod(answers->context, answers->deliver, Qt::QueuedConnection);
     }
 
-    static void deliverTo(FallbackAnswers &answers)
-    {
-        QMutexLocker lock(&answers.mutex);
-        if (answers.context)
-            QMetaObject::invokeMethod(answers.context, answers.deliver, Qt::QueuedConnection);
-    }
-
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::deque<Request> m_requests;
     bool m_stopping = false;
-    bool m_searching = false;
-    bool m_held = false;
-    std::vector<std::weak_ptr<FallbackAnswers>> m_waiting;
     std::unique_ptr<QThread> m_thread;
 };
 
 GlyphCache::GlyphCache()
-    : m_context(std::make_unique<QObject>()), m_answers(std::make_shared<FallbackAnswers>()),
-      // Taken now, so that a cache made to replace another (a new font) keeps the thread
-      // going instead of ending and starting it again.
-      m_finder(FallbackFinder::shared())
+    : m_context(std::make_unique<QObject>()), m_answers(std::make_shared<FallbackAnswers>())
 {
+    m_deferred.deferred = true;
     m_answers->context = m_context.get();
     m_answers->deliver = [this] { takeAnswers(); };
 }
 
 GlyphCache::~GlyphCache()
 {
-    {
-        QMutexLocker lock(&m_answers->mutex);
-        m_answers->context = nullptr;
-    }
-    // The finder may be holding for fonts this cache will never load.
-    if (!m_unmade.empty())
-        m_finder->release();
+    QMutexLocker lock(&m_answers->mutex);
+    m_answers->context = nullptr;
 }
 
-const GlyphCache::Face &GlyphCache::primaryFace(const QFont &font, int style)
+const GlyphCache::Primary &GlyphCache::primaryFace(const QFont &font, int style)
 {
-    std::optional<Face> &face = m_primary[style];
-    if (!face) {
-        QFont alone = font;
-        alone.setStyleStrategy(QFont::NoFontMerging);
-        face = Face{alone, QRawFont::fromFont(font), 0, font.toString()};
-    }
-    return *face;
+    std::optional<Primary> &primary = m_primary[style];
+    if (!primary)
+        primary = Primary{QRawFont::fromFont(font), font.toString()};
+    return *primary;
 }
 
-const GlyphCache::Face *GlyphCache::knownFallback(int style, char32_t code) const
+const GlyphCache::Fallback *GlyphCache::knownFallback(int style, char32_t code) const
 {
     // A font found for the character's own script first: it is the one the toolkit
     // chose for that script, where another font may also have the character.
     const int script = QChar::script(code);
-    const Face *other = nullptr;
-    for (const Face &face : m_fallbacks[style]) {
-        if (!face.raw.supportsCharacter(code))
+    const Fallback *other = nullptr;
+    for (const Fallback &fallback : m_fallbacks[style]) {
+        if (!fallback.raw.supportsCharacter(code))
             continue;
-        if (face.script == script)
-            return &face;
+        if (fallback.script == script)
+            return &fallback;
         if (!other)
-            other = &face;
+            other = &fallback;
     }
     return other;
 }
 
-GlyphCache::Glyph GlyphCache::glyphIn(const Face &face, char32_t code) const
+GlyphCache::Glyph GlyphCache::glyphIn(const QRawFont &raw, char32_t code)
 {
-    const QList<quint32> indexes = face.raw.glyphIndexesForString(textOf(code));
+    const QList<quint32> indexes = raw.glyphIndexesForString(textOf(code));
     Glyph glyph;
-    glyph.font = face.raw;
+    glyph.font = raw;
     glyph.index = indexes.value(0);
     if (!indexes.isEmpty())
-        glyph.advance = face.raw.advancesForGlyphIndexes(indexes).value(0).x();
+        glyph.advance = raw.advancesForGlyphIndexes(indexes).value(0).x();
     return glyph;
 }
 
@@ -267,11 +250,21 @@ const GlyphCache::Glyph *GlyphCache::find(const QFont &font, int style, char32_t
         return &*found;
     if (m_glyphs.size() >= limit)
         m_glyphs.clear();
-    const Face &primary = primaryFace(font, style);
+    const Primary &primary = primaryFace(font, style);
+    const QRawFont *known = nullptr;
     if (primary.raw.supportsCharacter(code))
-        return &*m_glyphs.insert(key, glyphIn(primary, code));
-    if (const Face *fallback = knownFallback(style, code))
-        return &*m_glyphs.insert(key, glyphIn(*fallback, code));
+        known = &primary.raw;
+    else if (const Fallback *fallback = knownFallback(style, code))
+        known = &fallback->raw;
+    if (known) {
+        if (m_newGlyphsLeft == 0) {
+            m_deferredAny = true;
+            return &m_deferred;
+        }
+        if (m_newGlyphsLeft != std::numeric_limits<int>::max())
+            --m_newGlyphsLeft;
+        return &*m_glyphs.insert(key, glyphIn(*known, code));
+    }
     // The characters of a script mostly share one fallback font: while it is looked for,
     // the rest of the script waits for it instead of being looked for one by one; once
     // it is known, a character it lacks is looked for on its own, as are signs common
@@ -283,11 +276,18 @@ const GlyphCache::Glyph *GlyphCache::find(const QFont &font, int style, char32_t
         m_asked.insert(key);
         if (sharesFont)
             m_scripts[style].insert(script, ScriptLookup::Asked);
-        m_finder->ask({primary.description, font.families(), style, code, m_answers});
+        FallbackFinder::instance().ask(
+            {primary.description, font.families(), style, code, m_answers});
     }
-    m_provisional = glyphIn(primary, code);
+    m_provisional = glyphIn(primary.raw, code);
     m_provisional.provisional = true;
     return &m_provisional;
+}
+
+void GlyphCache::startPaint(int count)
+{
+    m_newGlyphsLeft = std::max(count, 0);
+    m_deferredAny = false;
 }
 
 void GlyphCache::takeAnswers()
@@ -298,26 +298,18 @@ void GlyphCache::takeAnswers()
         answers.swap(m_answers->answers);
     }
     for (FallbackAnswer &answer : answers) {
-        if (!answer.family.isEmpty()) {
-            m_unmade.push_back(std::move(answer));
-            continue;
-        }
-        // No font has it: the cell's font draws it (its missing-glyph box), as the
-        // toolkit would.
         answered(answer.style, answer.code);
-        if (const std::optional<Face> &primary = m_primary[answer.style])
-            m_glyphs.insert(keyOf(answer.style, answer.code), glyphIn(*primary, answer.code));
-    }
-    // The fonts found are loaded here only while the finder searches for nothing:
-    // otherwise loading one would wait until the search in hand lets go of the toolkit's
-    // font lock, and the finder delivers again when it does.
-    // Loading a font takes the toolkit some milliseconds: one at a time, with the
-    // events between them handled.
-    if (!m_unmade.empty() && m_finder->hold(m_answers)) {
-        makeFallbackFace();
-        m_finder->release();
-        if (!m_unmade.empty())
-            QMetaObject::invokeMethod(m_context.get(), m_answers->deliver, Qt::QueuedConnection);
+        const std::optional<Primary> &primary = m_primary[answer.style];
+        if (!primary)
+            continue;
+        if (!answer.font.isValid()) {
+            // No font has it: the cell's font draws it (its missing-glyph box), as the
+            // toolkit would.
+            m_glyphs.insert(keyOf(answer.style, answer.code), glyphIn(primary->raw, answer.code));
+        } else if (!knownFallback(answer.style, answer.code)) {
+            m_fallbacks[answer.style].push_back(
+                {std::move(answer.font), int(QChar::script(answer.code))});
+        }
     }
     if (m_found)
         m_found();
@@ -329,27 +321,6 @@ void GlyphCache::answered(int style, char32_t code)
     const int script = QChar::script(code);
     if (script > QChar::Script_Common)
         m_scripts[style].insert(script, ScriptLookup::Answered);
-}
-
-bool GlyphCache::makeFallbackFace()
-{
-    while (!m_unmade.empty()) {
-        const FallbackAnswer answer = std::move(m_unmade.front());
-        m_unmade.erase(m_unmade.begin());
-        answered(answer.style, answer.code);
-        const std::optional<Face> &primary = m_primary[answer.style];
-        if (!primary || knownFallback(answer.style, answer.code))
-            continue;
-        QFont font = primary->font;
-        font.setFamilies({answer.family});
-        const QRawFont raw = QRawFont::fromFont(font);
-        if (raw.isValid() && raw.supportsCharacter(answer.code))
-            m_fallbacks[answer.style].push_back({font, raw, int(QChar::script(answer.code)), {}});
-        else
-            m_glyphs.insert(keyOf(answer.style, answer.code), glyphIn(*primary, answer.code));
-        return true;
-    }
-    return false;
 }
 
 } // namespace Terminal::Ui

@@ -6,6 +6,7 @@
 #include <QSet>
 
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -17,13 +18,13 @@ namespace Terminal::Ui {
 class FallbackFinder;
 struct FallbackAnswers;
 
-// The font found for a character on the finder's thread: its family, or none when no
-// font has it.
+// What the finder's thread found for a character: a font that draws it, made and made
+// ready there, or no font when none has it.
 struct FallbackAnswer
 {
     int style = 0;
     char32_t code = 0;
-    QString family;
+    QRawFont font;
 };
 
 // Characters shaped once: each character's glyph in the font that draws it (the cell's
@@ -31,10 +32,17 @@ struct FallbackAnswer
 // out no text. Belongs to the fonts of one CellMetrics, on the thread that paints.
 //
 // A character the cell's font lacks needs a fallback font, and finding one makes the
-// toolkit load font after font (most of a second for a script no font has): that is
-// done on a thread of its own, once per script and style, while the character is drawn
-// with the cell's font. When the font is known `found` is called, so that the view
-// paints again; later characters of the script come from it at once.
+// toolkit load font after font (most of a second for a script no font has), and loading
+// the one found takes tens of milliseconds more: both are done on a thread of its own,
+// once per script and style, while the character is drawn with the cell's font. When the
+// font is ready `found` is called, so that the view paints again; later characters of
+// the script come from it at once.
+//
+// Reading a glyph and drawing it the first time takes the toolkit tens of microseconds
+// (more than a hundred on a busy machine), so a screen of characters not drawn before
+// would hold the painting thread for a large part of a second: a paint prepares only
+// so many new glyphs (startPaint), leaves the other characters out and the view paints
+// again for them, so that the screen fills in over a few frames.
 class GlyphCache
 {
 public:
@@ -45,6 +53,8 @@ public:
         qreal advance = 0;
         // Drawn with the cell's font while the font that has it is being looked for.
         bool provisional = false;
+        // Not drawn in this paint: it has prepared as many new glyphs as it may.
+        bool deferred = false;
     };
 
     GlyphCache();
@@ -55,20 +65,29 @@ public:
     // The glyph of `code` in `font`, the style-th of the metrics' fonts. Valid until
     // the next call.
     const Glyph *find(const QFont &font, int style, char32_t code);
+    // Starts a paint that prepares at most `count` glyphs not found before; characters
+    // past that are deferred to the next paint. Without a call there is no limit.
+    void startPaint(int count);
+    // Whether the paint since startPaint() left characters out.
+    bool hasDeferred() const { return m_deferredAny; }
     // Whether characters are being looked for on the other thread.
     bool isLooking() const { return !m_asked.isEmpty(); }
     // Called on this thread when fonts for characters asked about are known.
     void setFoundHandler(std::function<void()> found) { m_found = std::move(found); }
 
 private:
-    // A font of the cell's style that draws glyphs, with the script it was found for.
-    struct Face
+    // The cell's font in one style: the raw font that draws its glyphs, and its
+    // description, for making it again on the finder's thread.
+    struct Primary
     {
-        QFont font;
+        QRawFont raw;
+        QString description;
+    };
+    // A fallback font, with the script it was found for.
+    struct Fallback
+    {
         QRawFont raw;
         int script = 0;
-        // The font's description, for making it again on the finder's thread.
-        QString description;
     };
     enum class ScriptLookup
     {
@@ -77,30 +96,30 @@ private:
         Answered,
     };
 
-    const Face &primaryFace(const QFont &font, int style);
-    const Face *knownFallback(int style, char32_t code) const;
-    Glyph glyphIn(const Face &face, char32_t code) const;
+    const Primary &primaryFace(const QFont &font, int style);
+    const Fallback *knownFallback(int style, char32_t code) const;
+    static Glyph glyphIn(const QRawFont &raw, char32_t code);
     void takeAnswers();
     void answered(int style, char32_t code);
-    // Loads the font of the first unmade answer that needs one; false when none did.
-    bool makeFallbackFace();
 
-    // A character set of this many is more than any screen shows; past it the cache
-    // starts again rather than grow without bound.
-    static constexpr qsizetype limit = 8192;
+    // More than the characters a stream of many scripts shows in all four styles; past
+    // it the cache starts again rather than grow without bound.
+    static constexpr qsizetype limit = 32768;
     static constexpr int styles = 4;
     QHash<quint64, Glyph> m_glyphs;
-    std::optional<Face> m_primary[styles];
-    std::vector<Face> m_fallbacks[styles];
+    std::optional<Primary> m_primary[styles];
+    // At most one font a style for each font installed: a font is kept only for a
+    // character none of those before has.
+    std::vector<Fallback> m_fallbacks[styles];
     QSet<quint64> m_asked;
-    // Answers naming a font not loaded yet.
-    std::vector<FallbackAnswer> m_unmade;
     QHash<int, ScriptLookup> m_scripts[styles];
     Glyph m_provisional;
+    Glyph m_deferred;
+    int m_newGlyphsLeft = std::numeric_limits<int>::max();
+    bool m_deferredAny = false;
     std::function<void()> m_found;
     std::unique_ptr<QObject> m_context;
     std::shared_ptr<FallbackAnswers> m_answers;
-    std::shared_ptr<FallbackFinder> m_finder;
 };
 
 } // namespace Terminal::Ui

@@ -43,20 +43,21 @@ void drawDecorations(QPainter &painter, const Run &run, qreal top, const CellMet
     const qreal left = run.start * metrics.cellWidth;
     const qreal width = run.cells * metrics.cellWidth;
     const qreal thickness = std::max<qreal>(1.0, metrics.cellHeight / 16.0);
-    const auto line = [&](qreal y) {
-        painter.fillRect(QRectF(left, y, width, thickness), run.colors.foreground);
+    const auto line = [&](qreal y, const QColor &color) {
+        painter.fillRect(QRectF(left, y, width, thickness), color);
     };
     const qreal underline = top + metrics.ascent + thickness;
+    const QColor &underlineColor = run.colors.underline;
     if (run.attributes.has(CellStyle::Underline) || run.attributes.has(CellStyle::CurlyUnderline))
-        line(underline);
+        line(underline, underlineColor);
     if (run.attributes.has(CellStyle::DoubleUnderline)) {
-        line(underline);
-        line(underline + 2 * thickness);
+        line(underline, underlineColor);
+        line(underline + 2 * thickness, underlineColor);
     }
     if (run.attributes.has(CellStyle::Strike))
-        line(top + metrics.ascent * 0.65);
+        line(top + metrics.ascent * 0.65, run.colors.foreground);
     if (run.attributes.has(CellStyle::Overline))
-        line(top);
+        line(top, run.colors.foreground);
 }
 
 // The run's characters as glyphs shaped once and kept, each placed in its cells, in one
@@ -104,9 +105,14 @@ void drawRun(QPainter &painter, const ScreenLine &line, const Run &run,
                     runFont = glyph.font;
                 }
                 indexes.append(glyph.index);
-                positions.append(QPointF(x, 0));
+                // On whole pixels: the toolkit draws a glyph anew for every fraction of a
+                // pixel it is placed at, and cells of a fractional width put a character
+                // at several, so known characters kept being drawn anew, without bound.
+                positions.append(QPointF(std::round(x), 0));
             };
             const GlyphCache::Glyph *glyph = metrics.glyphs->find(font, style, character.code);
+            if (glyph->deferred)
+                continue;
             const qreal x =
                 character.column * metrics.cellWidth + centring(character, glyph->advance, metrics);
             const qreal baseAdvance = glyph->advance;
@@ -120,6 +126,8 @@ void drawRun(QPainter &painter, const ScreenLine &line, const Run &run,
             for (qsizetype mark = 1; mark < codes.size(); ++mark) {
                 const GlyphCache::Glyph &markGlyph =
                     *metrics.glyphs->find(font, style, char32_t(codes.at(mark)));
+                if (markGlyph.deferred)
+                    continue;
                 const QRectF ink = markGlyph.font.boundingRect(markGlyph.index);
                 place(markGlyph,
                       ink.isEmpty() ? x + baseAdvance : x + baseAdvance / 2 - ink.center().x());

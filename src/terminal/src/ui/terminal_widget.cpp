@@ -30,6 +30,9 @@ constexpr auto blinkInterval = 500ms;
 // Fallback fonts are loaded this long after the view shows or changes its font: after
 // the shell's first prompt has usually been painted, before output usually arrives.
 constexpr auto fallbackFontDelay = 500ms;
+// Glyphs a paint reads and draws for the first time: a few milliseconds of the toolkit's
+// work, about ten on a busy machine.
+constexpr int newGlyphsPerPaint = 64;
 // A wheel notch scrolls three lines, as in common terminals.
 constexpr int linesPerNotch = 3;
 constexpr int angleUnitsPerNotch = 120;
@@ -183,6 +186,7 @@ bool TerminalWidget::event(QEvent *event)
 void TerminalWidget::paintEvent(QPaintEvent *event)
 {
     m_repaintPacer.painted(RepaintPacer::Clock::now());
+    m_metrics->glyphs->startPaint(newGlyphsPerPaint);
     QPainter painter(this);
     painter.setLayoutDirection(Qt::LeftToRight);
     const TerminalColors &colors = m_emulator.colors();
@@ -219,6 +223,9 @@ void TerminalWidget::paintEvent(QPaintEvent *event)
     painter.restore();
     if (!composing)
         paintCursor(painter);
+    // The characters left out come in the next paint, after the events waiting now.
+    if (m_metrics->glyphs->hasDeferred())
+        QMetaObject::invokeMethod(this, qOverload<>(&QWidget::update), Qt::QueuedConnection);
 }
 
 void TerminalWidget::fillAroundCells(QPainter &painter, const QColor &background) const

@@ -153,8 +153,9 @@ struct RenameApplyOutcome
 RenameApplyOutcome applyRenameProposals(const QList<RenameProposal> &proposals, const QString &root,
                                         Core::FileOps &fileOps);
 
-// Waits until the files that rename sheets are reading have been read: the reading goes
-// on after its sheet is gone, through services that the application owns.
-void waitForContentReading();
+// Whether files that rename sheets asked for are being read: the reading goes on after
+// its sheet is gone, through services that the application owns, so the application
+// ends the process rather than free them under it.
+bool isReadingContent();
 
 } // namespace Tools

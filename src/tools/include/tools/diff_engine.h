@@ -10,10 +10,15 @@
 #include <optional>
 #include <stop_token>
 
+namespace Platform {
+class FileSystem;
+} // namespace Platform
+
 namespace Tools {
 
 // The comparison of two files line by line, of two folder trees file by file, and of
-// two binary files byte by byte. Every function reads the file system, keeps no state
+// two binary files byte by byte. Every function reads the file system it is given (whose
+// failures count as a file that cannot be read), keeps no state
 // and may run on any thread; none ever reports a failure other than through its result.
 // Those that may take long end soon once their `stop` is requested, with a result fit
 // only to be dropped.
@@ -72,12 +77,12 @@ constexpr qint64 maxTextBytes = DiffScriptLimits::maxTextBytes;
 // Whether the file reads as text: its first 8,192 bytes hold no 0 byte and are valid
 // UTF-8 as they stand (an empty file is text). Something that is not a regular file,
 // or cannot be opened, is not text.
-bool isTextFile(const QString &path);
+bool isTextFile(Platform::FileSystem &fileSystem, const QString &path);
 
 // The line diff of two text files; none when either is not a readable regular file, is
 // not UTF-8, has more than 5,000 lines or is too large to hold the diff's table.
-std::optional<QList<DiffLine>> lineDiff(const QString &left, const QString &right,
-                                        std::stop_token stop = {});
+std::optional<QList<DiffLine>> lineDiff(Platform::FileSystem &fileSystem, const QString &left,
+                                        const QString &right, std::stop_token stop = {});
 
 // The longest-common-subsequence diff of two lists of lines, in which a changed block
 // shows its removed lines before its added ones; none when the table cannot be had.
@@ -86,16 +91,17 @@ std::optional<QList<DiffLine>> lcsDiff(const QStringList &left, const QStringLis
 // The regular files below `root` by their path below it: hidden entries are skipped
 // (a hidden folder is not entered), symbolic links are neither followed nor listed, an
 // unreadable folder is passed over, and the walk ends after 50,000 files.
-QHash<QString, QString> regularFiles(const QString &root);
+QHash<QString, QString> regularFiles(Platform::FileSystem &fileSystem, const QString &root);
 
 // Whether two files hold the same bytes. Anything that cannot be read to its end, or
 // is not a regular file, counts as different.
-bool filesHaveSameContents(const QString &left, const QString &right, std::stop_token stop = {});
+bool filesHaveSameContents(Platform::FileSystem &fileSystem, const QString &left,
+                           const QString &right, std::stop_token stop = {});
 
 // The files of two folder trees with how they differ, sorted by path as people read
 // names (letter case ignored, runs of digits by their value). `threads` compare files
 // at once (0: one per processor).
-QList<FolderDiffEntry> folderDiff(const QString &left, const QString &right, int threads = 0,
-                                  std::stop_token stop = {});
+QList<FolderDiffEntry> folderDiff(Platform::FileSystem &fileSystem, const QString &left,
+                                  const QString &right, int threads = 0, std::stop_token stop = {});
 
 } // namespace Tools

@@ -26,16 +26,29 @@ constexpr std::int64_t maxTextBytes = std::int64_t(256) << 20;
 // overlong form, a surrogate or a value above U+10FFFF makes them invalid.
 bool isUtf8(const char *bytes, std::size_t size);
 
+// A regular file open for reading, as the diffs read it: through the application's file
+// system, or, in a program that only prints a diff, through the system's own calls.
+class DiffFileReader
+{
+public:
+    virtual ~DiffFileReader() = default;
+    // Its size when it was opened.
+    virtual std::int64_t size() const = 0;
+    // Reads until `capacity` bytes are in `into` or the file ends: the count read, or none
+    // when a read failed.
+    virtual std::optional<std::int64_t> fill(char *into, std::int64_t capacity) = 0;
+};
+
 // A text file read whole into one buffer, with its lines (split at every line feed,
 // which is left out) as views into it. A byte-order mark stays part of the first line.
 class DiffTextFile
 {
 public:
-    // None when the path is not a readable regular file, is larger than the size
-    // limit, has more lines than the line limit or is not UTF-8, or when `stop` is
-    // requested while it is read. Lines are counted as the file is read, and reading
-    // stops at the first line over the limit.
-    static std::optional<DiffTextFile> read(const char *nativePath, std::stop_token stop = {});
+    // None when a read of the file fails, or it is larger than the size limit, has more
+    // lines than the line limit or is not UTF-8, or when `stop` is requested while it is
+    // read. Lines are counted as the file is read, and reading stops at the first line
+    // over the limit.
+    static std::optional<DiffTextFile> read(DiffFileReader &file, std::stop_token stop = {});
     // The same over bytes already read.
     static std::optional<DiffTextFile> fromBytes(std::string_view bytes);
 

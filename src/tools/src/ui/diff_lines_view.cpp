@@ -1,8 +1,8 @@
 #include "ui/diff_lines_view.h"
 
 #include "browser/browser_services.h"
-#include "core/background_pool.h"
 #include "core/localized_text.h"
+#include "core/work.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -12,7 +12,6 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QScrollBar>
-#include <QThreadPool>
 
 #include <algorithm>
 #include <climits>
@@ -83,9 +82,10 @@ void DiffLinesView::copy()
             if (clipboard->ownsClipboard() && clipboard->mimeData())
                 previous = clipboard->mimeData()->text();
             clipboard->setText(*text);
-            Core::backgroundPool().start([previous = std::move(previous)]() mutable {
-                releaseGradually(std::move(previous));
-            });
+            (void)Core::Work::shared().run(Core::WorkShare::cpu(),
+                                           [previous = std::move(previous)]() mutable {
+                                               releaseGradually(std::move(previous));
+                                           });
         });
 }
 

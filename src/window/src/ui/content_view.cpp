@@ -72,7 +72,7 @@ QString newTabTitle()
 
 ContentView::ContentView(const AppServices &services, WindowTabs &windowTabs, QWidget *parent)
     : QWidget(parent), m_services(services),
-      m_operations(new Core::FileOperationQueue(Core::FileOperationQueue::threadRunner(),
+      m_operations(new Core::FileOperationQueue(Core::FileOperationQueue::workRunner(),
                                                 services.windowClock(), this)),
       m_windowTabs(windowTabs), m_tabs(&windowTabs.model()), m_state(&windowTabs.state()),
       m_terminal(std::make_unique<WindowTerminal>(
@@ -232,7 +232,8 @@ void ContentView::moveInBatch(const QStringList &paths, const QString &destinati
                 [sound = &m_services.sound](const Core::BatchOutcome<QString> &outcome) {
                     if (outcome.hasFailures())
                         sound->beep();
-                });
+                },
+                Core::FailuresSaid::ByQueue, destination);
         });
 }
 
@@ -280,7 +281,8 @@ void ContentView::carryOutDrop(const Core::FolderDrop &drop, const QString &fold
         [sound = &m_services.sound](const Core::BatchOutcome<QString> &outcome) {
             if (outcome.hasFailures())
                 sound->beep();
-        });
+        },
+        Core::FailuresSaid::ByQueue, folder);
 }
 
 QWidget *ContentView::buildBrowserColumn()

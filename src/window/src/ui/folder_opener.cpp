@@ -24,6 +24,8 @@ void FolderOpener::open(const QString &path, Answered answered)
         return;
     }
     auto isFolder = std::make_shared<bool>(false);
+    // Shared, so that a refusal below can still answer after the job took its copy.
+    auto answer = std::make_shared<Answered>(std::move(answered));
     // On the threads of the path's own disk: a mount that hangs holds only those.
     const bool asked = Core::Work::shared().run(
         Core::WorkShare::disk(path), this,
@@ -32,18 +34,18 @@ void FolderOpener::open(const QString &path, Answered answered)
                 fileSystem.status(path, Platform::Links::Follow);
             *isFolder = status && status->isDirectory();
         },
-        [this, generation, path, isFolder, answered = std::move(answered)] {
+        [this, generation, path, isFolder, answer] {
             if (generation != m_generation)
                 return;
             if (*isFolder)
                 m_state.showFolder(path);
-            if (answered)
-                answered(*isFolder);
+            if (*answer)
+                (*answer)(*isFolder);
         });
     if (!asked) {
         qCWarning(lcFiles) << "too much work waits for the disk of" << path << "; not opened";
-        if (answered)
-            answered(false);
+        if (*answer)
+            (*answer)(false);
     }
 }
 

@@ -6,8 +6,8 @@
 #include "shown_text.h"
 
 #include "app/settings_rows.h"
-#include "core/background_pool.h"
 #include "core/isolated_text.h"
+#include "core/work.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -17,7 +17,6 @@
 #include <QPointer>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QThreadPool>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -41,17 +40,18 @@ SettingsForm *makeGeneralTab(const AppServices &services, QWidget *parent)
                              *services.locale, [counts] { return *counts; },
                              [](const QString &text) { return fontsDrawWhole(text, QFont()); }),
                          services.defaults, parent);
-    Core::backgroundPool().start([form = QPointer<SettingsForm>(general), counts] {
-        App::LanguageTableCounts read = App::readLanguageTableCounts();
-        QMetaObject::invokeMethod(
-            qApp,
-            [form, counts, read = std::move(read)] {
-                *counts = read;
-                if (form)
-                    form->reloadChoices();
-            },
-            Qt::QueuedConnection);
-    });
+    (void)Core::Work::shared().run(
+        Core::WorkShare::cpu(), [form = QPointer<SettingsForm>(general), counts] {
+            App::LanguageTableCounts read = App::readLanguageTableCounts();
+            QMetaObject::invokeMethod(
+                qApp,
+                [form, counts, read = std::move(read)] {
+                    *counts = read;
+                    if (form)
+                        form->reloadChoices();
+                },
+                Qt::QueuedConnection);
+        });
     return general;
 }
 

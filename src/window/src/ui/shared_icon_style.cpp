@@ -1,15 +1,14 @@
 #include "ui/shared_icon_style.h"
 
-#include "core/background_pool.h"
+#include "core/work.h"
 
 #include <QBuffer>
 #include <QGuiApplication>
 #include <QImageReader>
-#include <QRunnable>
 #include <QSemaphore>
 #include <QStyleOption>
-#include <QThreadPool>
 
+#include <atomic>
 #include <span>
 #include <utility>
 
@@ -78,39 +77,31 @@ bool drawsBundledIcons(const QStyle &style)
 } // namespace
 
 // The bundled pictures, decoded on a worker (QImage is safe off the main thread, QIcon
-// and QPixmap are not). The main thread takes the work back if no worker has begun it,
-// else waits for it to end, and makes the pixmaps once.
-class BundledPictures : public QRunnable
+// and QPixmap are not). The main thread decodes them itself if no worker has begun, else
+// waits for the worker's decoding of the program's own pictures to end, and makes the
+// pixmaps once. Shared with the worker, which may begin after the style went.
+class BundledPictures
 {
 public:
     // `alphaFormat`: the format a pixmap keeps a picture with transparency in.
-    explicit BundledPictures(QImage::Format alphaFormat) : m_alphaFormat(alphaFormat)
-    {
-        setAutoDelete(false);
-    }
-    ~BundledPictures() override
-    {
-        if (!m_finished && !Core::backgroundPool().tryTake(this))
-            m_done.acquire();
-    }
+    explicit BundledPictures(QImage::Format alphaFormat) : m_alphaFormat(alphaFormat) {}
 
-    void run() override
+    // On the worker.
+    void decodeUnlessTaken()
     {
-        for (const BundledPart &part : bundledParts) {
-            forEachPicture(part, [this](const QString &path) {
-                if (!m_images.contains(path))
-                    m_images.insert(path, decoded(path));
-            });
-        }
+        if (!claim())
+            return;
+        decodeAll();
         m_done.release();
     }
 
     QPixmap pixmap(const QString &path)
     {
         if (!m_finished) {
-            if (Core::backgroundPool().tryTake(this))
-                run();
-            m_done.acquire();
+            if (claim())
+                decodeAll();
+            else
+                m_done.acquire();
             m_finished = true;
             for (auto image = m_images.begin(); image != m_images.end(); ++image)
                 m_pixmaps.insert(image.key(), QPixmap::fromImage(std::move(image.value())));
@@ -120,6 +111,19 @@ public:
     }
 
 private:
+    // Whether this caller is the one that decodes.
+    bool claim() { return !m_claimed.exchange(true); }
+
+    void decodeAll()
+    {
+        for (const BundledPart &part : bundledParts) {
+            forEachPicture(part, [this](const QString &path) {
+                if (!m_images.contains(path))
+                    m_images.insert(path, decoded(path));
+            });
+        }
+    }
+
     // Read by the built-in PNG reader without asking the image format plug-ins first,
     // which would load them all; converted here rather than by QPixmap on the main thread.
     QImage decoded(const QString &path) const
@@ -134,6 +138,7 @@ private:
 
     const QImage::Format m_alphaFormat;
     QHash<QString, QImage> m_images;
+    std::atomic<bool> m_claimed = false;
     QSemaphore m_done;
     // Main thread only.
     bool m_finished = false;
@@ -145,9 +150,10 @@ SharedIconStyle::SharedIconStyle(const QString &key) : QProxyStyle(key)
     if (QIcon::themeName().isEmpty() && drawsBundledIcons(*baseStyle())) {
         QImage transparent(1, 1, QImage::Format_ARGB32);
         transparent.fill(Qt::transparent);
-        m_bundled = std::make_unique<BundledPictures>(
+        m_bundled = std::make_shared<BundledPictures>(
             QPixmap::fromImage(std::move(transparent)).toImage().format());
-        Core::backgroundPool().start(m_bundled.get());
+        (void)Core::Work::shared().run(Core::WorkShare::cpu(),
+                                       [bundled = m_bundled] { bundled->decodeUnlessTaken(); });
     }
 }
 
@@ -155,7 +161,7 @@ void SharedIconStyle::loadImageFormatPlugins()
 {
     if (std::exchange(m_pluginsAsked, true))
         return;
-    Core::backgroundPool().start([] {
+    (void)Core::Work::shared().run(Core::WorkShare::cpu(), [] {
         QBuffer nothing;
         nothing.open(QIODevice::ReadOnly);
         (void)QImageReader::imageFormat(&nothing);

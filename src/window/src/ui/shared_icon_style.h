@@ -42,7 +42,7 @@ private:
     QIcon bundledIcon(StandardPixmap icon, bool rightToLeft) const;
 
     mutable QHash<int, QIcon> m_icons;
-    std::unique_ptr<BundledPictures> m_bundled;
+    std::shared_ptr<BundledPictures> m_bundled;
     bool m_pluginsAsked = false;
 };
 

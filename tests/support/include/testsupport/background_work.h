@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/background_pool.h"
 #include "core/work.h"
 #include "testsupport/hang_guard.h"
 
@@ -12,14 +11,14 @@ namespace TestSupport {
 
 // Waits until no work of the process runs off the main thread: listings, Git reads and
 // searches a test started read the fakes it is about to destroy. Only the hang guard
-// ends the wait, for a job a test left stuck.
-inline void waitForBackgroundWork()
+// ends the wait, for a job a test left stuck; false then.
+inline bool waitForBackgroundWork()
 {
-    Core::backgroundPool().waitForDone(hangGuardMs);
     QThreadPool::globalInstance()->waitForDone(hangGuardMs);
     const QDeadlineTimer guard(hangGuard);
     while (Core::Work::shared().busy() && !guard.hasExpired())
         QThread::yieldCurrentThread();
+    return !Core::Work::shared().busy();
 }
 
 } // namespace TestSupport

@@ -13,6 +13,15 @@
 #define VEL_TEST_ENTRY main
 #endif
 
+// Work a test left running ends before the program does: it may still read what the
+// end of the program destroys. Only tests that reach the work API have any.
+#if __has_include("core/work.h")
+#include "testsupport/background_work.h"
+#define VEL_TEST_WAIT_FOR_WORK() (void)TestSupport::waitForBackgroundWork()
+#else
+#define VEL_TEST_WAIT_FOR_WORK() (void)0
+#endif
+
 // Like QTEST_MAIN, but the environment is made hermetic before the application object
 // exists. VEL_TEST_MAIN gives a QApplication (offscreen), VEL_TEST_MAIN_CORE a
 // QCoreApplication for tests that need no GUI at all.
@@ -24,7 +33,9 @@
         app.setAttribute(Qt::AA_Use96Dpi, true);                                                   \
         TestObject tc;                                                                             \
         QTEST_SET_MAIN_SOURCE_PATH                                                                 \
-        return QTest::qExec(&tc, argc, argv);                                                      \
+        const int status = QTest::qExec(&tc, argc, argv);                                          \
+        VEL_TEST_WAIT_FOR_WORK();                                                                  \
+        return status;                                                                             \
     }
 
 #define VEL_TEST_MAIN(TestObject) VEL_TEST_MAIN_WITH(QApplication, TestObject)

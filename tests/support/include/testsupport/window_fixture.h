@@ -120,9 +120,17 @@ struct WindowFixture : AppServicesFixture
     }
     ~WindowFixture()
     {
-        app.reset();
+        closeApplication();
         // Listings still running in the background read the fake services.
         TestSupport::waitForBackgroundWork();
+    }
+
+    // Destroys the application once its work has ended: the application does not wait
+    // for it, and it reads the services the application owns.
+    void closeApplication()
+    {
+        TestSupport::waitForBackgroundWork();
+        app.reset();
     }
 
     // The settings file and the registered folders; a "restart" makes them afresh from

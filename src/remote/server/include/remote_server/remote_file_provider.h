@@ -5,7 +5,6 @@
 #include "remote_server/remote_preview.h"
 
 #include <QObject>
-#include <QThreadPool>
 
 #include <functional>
 
@@ -77,9 +76,6 @@ private:
     Stores m_stores;
     Reveal m_onReveal;
     RemoteThumbnailer m_thumbnailer;
-    // Previews of their own: a companion asking for many cannot hold up the rest of the
-    // application's background work, nor the browser's thumbnails.
-    QThreadPool m_pool;
     int m_previewsUnderway = 0;
 };
 
