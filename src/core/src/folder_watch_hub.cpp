@@ -6,7 +6,6 @@
 #include "platform/folder_events.h"
 
 #include <cerrno>
-#include <memory>
 
 namespace Core {
 
@@ -29,35 +28,25 @@ Result<FolderWatchHub::Subscription> FolderWatchHub::subscribe(const QString &fo
     return subscription;
 }
 
-bool FolderWatchHub::startAdding(Subscription subscription, const QString &folder)
+bool FolderWatchHub::startAdding(Subscription subscription, const QString &folder,
+                                 bool changeToTell)
 {
-    auto added = std::make_shared<Platform::FolderEvents::Added>();
-    const bool started = Work::shared().run(
+    using Added = Platform::FolderEvents::Added;
+    // The adder keeps what it uses: the add may outlive this object.
+    const bool started = Work::shared().ask<Added>(
         WorkShare::disk(folder), this,
-        [adder = m_events.watchAdder(), folder, added] { *added = adder(folder); },
-        [this, subscription, folder, startedAt = m_ends, added] {
-            --m_adding;
-            watchAdded(subscription, folder, startedAt, added->watch, added->error);
-        });
+        [adder = m_events.watchAdder(), folder] { return adder(folder); },
+        [this, subscription](Added added) { watchAdded(subscription, added.watch, added.error); });
     if (started)
-        ++m_adding;
+        m_pending.insert(subscription, PendingAdd{folder, {}, {}, false, changeToTell});
     return started;
 }
 
-void FolderWatchHub::watchAdded(Subscription subscription, const QString &folder, quint64 startedAt,
-                                int watch, int error)
+void FolderWatchHub::watchAdded(Subscription subscription, int watch, int error)
 {
-    const auto ended = m_endedAt.constFind(watch);
-    const bool maybeGone = watch >= 0 && ended != m_endedAt.constEnd() && *ended > startedAt &&
-                           !m_subscribers.contains(watch);
-    const bool changedMeanwhile =
-        m_changedWhileAdding.contains(watch) || m_changedWhileAdding.contains(-1);
-    if (m_adding == 0) {
-        m_endedAt.clear();
-        m_changedWhileAdding.clear();
-    }
-    const auto it = m_listeners.find(subscription);
-    if (it == m_listeners.end()) {
+    const PendingAdd pending = m_pending.take(subscription);
+    const auto it = m_listeners.constFind(subscription);
+    if (it == m_listeners.constEnd()) {
         // Ended while the watch was being added: let go of a watch nobody else uses.
         if (watch >= 0 && !m_subscribers.contains(watch))
             removeWatch(watch);
@@ -65,34 +54,43 @@ void FolderWatchHub::watchAdded(Subscription subscription, const QString &folder
     }
     if (watch < 0) {
         qCInfo(lcWatcher) << "cannot watch a folder, errno" << error;
-        const Refusal refusal = it->refusal;
-        m_listeners.erase(it);
-        if (refusal)
-            refusal(error);
-        return;
+        return refuse(subscription, error);
     }
-    if (maybeGone) {
-        // The watch may have been added before it was removed: add it once more.
-        if (startAdding(subscription, folder))
-            return;
-        const Refusal refusal = it->refusal;
-        m_listeners.erase(it);
-        if (refusal)
-            refusal(EAGAIN);
+    // The kernel reports from the moment the watch is in, before its answer got here.
+    const bool changed =
+        pending.changeToTell || pending.eventsLost || pending.changed.contains(watch);
+    if (pending.ended.contains(watch) && !m_subscribers.contains(watch)) {
+        // Added before it was removed or ended, the watch is gone: add it once more, and
+        // tell what it reported meanwhile (a folder removed and made again) once that
+        // one is in.
+        if (!startAdding(subscription, pending.folder, changed))
+            refuse(subscription, EAGAIN);
         return;
     }
     m_subscribers[watch].append(subscription);
     m_watchOf.insert(subscription, watch);
-    // The kernel reports from the moment the watch is in, before its answer got here.
-    if (changedMeanwhile)
+    tell({subscription}, Event::Started);
+    if (changed)
         tell({subscription}, Event::Changed);
+}
+
+void FolderWatchHub::refuse(Subscription subscription, int error)
+{
+    const Refusal refusal = m_listeners.take(subscription).refusal;
+    if (refusal)
+        refusal(error);
 }
 
 void FolderWatchHub::removeWatch(int watch)
 {
     m_events.removeWatch(watch);
-    if (m_adding > 0)
-        m_endedAt.insert(watch, ++m_ends);
+    noteEnded(watch);
+}
+
+void FolderWatchHub::noteEnded(int watch)
+{
+    for (PendingAdd &pending : m_pending)
+        pending.ended.insert(watch);
 }
 
 void FolderWatchHub::unsubscribe(Subscription subscription)
@@ -117,8 +115,8 @@ void FolderWatchHub::dispatch(const QList<Platform::FolderChange> &changes)
     for (const Platform::FolderChange &change : changes) {
         switch (change.kind) {
         case Kind::EventsLost:
-            if (m_adding > 0)
-                m_changedWhileAdding.insert(-1);
+            for (PendingAdd &pending : m_pending)
+                pending.eventsLost = true;
             tell(m_listeners.keys(), Event::Changed);
             break;
         case Kind::WatchEnded:
@@ -127,8 +125,8 @@ void FolderWatchHub::dispatch(const QList<Platform::FolderChange> &changes)
         case Kind::Entries:
         case Kind::FolderMoved:
         case Kind::FolderRemoved:
-            if (m_adding > 0 && !m_subscribers.contains(change.watch))
-                m_changedWhileAdding.insert(change.watch);
+            for (PendingAdd &pending : m_pending)
+                pending.changed.insert(change.watch);
             tell(m_subscribers.value(change.watch), Event::Changed);
             break;
         }
@@ -139,8 +137,7 @@ void FolderWatchHub::endWatch(int watch)
 {
     // Also the kernel's note after a watch we removed ourselves: then nobody is left.
     const QList<Subscription> ended = m_subscribers.take(watch);
-    if (m_adding > 0)
-        m_endedAt.insert(watch, ++m_ends);
+    noteEnded(watch);
     for (Subscription subscription : ended)
         m_watchOf.remove(subscription);
     QList<Listener> listeners;

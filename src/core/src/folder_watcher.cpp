@@ -117,6 +117,8 @@ Result<void> DirectoryWatcher::watch(const QString &folder)
                 return;
             m_readingIdentity = false;
             m_identity = *identity;
+            if (hasWatchStarted())
+                Q_EMIT watchStarted();
         });
     return {};
 }
@@ -137,6 +139,11 @@ void DirectoryWatcher::stop()
 
 void DirectoryWatcher::eventArrived(FolderWatchHub::Event event)
 {
+    if (event == FolderWatchHub::Event::Started) {
+        if (hasWatchStarted())
+            Q_EMIT watchStarted();
+        return;
+    }
     // The end of a watch is a change too: the owner learns that the folder is gone,
     // even when the kernel said nothing else about it.
     if (event == FolderWatchHub::Event::Ended)

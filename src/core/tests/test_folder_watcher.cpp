@@ -81,6 +81,10 @@ private Q_SLOTS:
     void addingAWatchLeavesTheMainThreadFree();
     void watchEndedBeforeItsAddLeavesNoWatch_data();
     void watchEndedBeforeItsAddLeavesNoWatch();
+    void watchedStoppedAndWatchedAgainEndsWatchedOnce_data();
+    void watchedStoppedAndWatchedAgainEndsWatchedOnce();
+    void aChangeBetweenTheAddAndItsAnswerIsTold_data();
+    void aChangeBetweenTheAddAndItsAnswerIsTold();
     void removedFolderIsReportedOnceAndItsWatchEnds();
     void watchingAnotherFolderDropsThePendingReport();
     void kernelWatchesShareOneDescriptor();
@@ -334,19 +338,26 @@ struct HeldAdds
     explicit HeldAdds(Platform::FakeFolderEvents &events, const QString &held)
     {
         events.setBeforeAdd([this, held](const QString &folder) {
-            if (folder != held)
+            if (folder != held || open)
                 return;
             ++waiting;
             // Bounded only so that a fault fails the test instead of hanging it.
             (void)release.tryAcquire(1, TestSupport::hangGuardMs);
         });
     }
-    ~HeldAdds() { release.release(100); }
+    ~HeldAdds() { letAllGo(); }
+    // Also the adds made again for a watch removed while they ran.
+    void letAllGo()
+    {
+        open = true;
+        release.release(100);
+    }
     HeldAdds(const HeldAdds &) = delete;
     HeldAdds &operator=(const HeldAdds &) = delete;
 
     QSemaphore release;
     std::atomic<int> waiting = 0;
+    std::atomic<bool> open = false;
 };
 
 bool eventLoopTurns()
@@ -405,7 +416,7 @@ void TestFolderWatcher::watchEndedBeforeItsAddLeavesNoWatch()
         QVERIFY(second.watch(folderA));
     VEL_TRY_COMPARE(held.waiting.load(), anotherWatcherStays ? 2 : 1);
     QVERIFY(first.watch(folderB));
-    held.release.release(2);
+    held.letAllGo();
     VEL_TRY_VERIFY(first.hasWatchStarted());
     if (anotherWatcherStays)
         VEL_TRY_VERIFY(second.hasWatchStarted());
@@ -416,6 +427,151 @@ void TestFolderWatcher::watchEndedBeforeItsAddLeavesNoWatch()
     f.events.send(folderA, {ChangeKind::Entries});
     QVERIFY(!first.hasPendingReport());
     QCOMPARE(second.hasPendingReport(), anotherWatcherStays);
+}
+
+namespace {
+
+// Which gated add the calling thread is making.
+thread_local int gatedAddOnThisThread = -1;
+
+// Numbers the adds of one folder as they come and holds each of the first ones on its
+// thread twice, before the system's add and after it (the watch in, its answer not yet
+// given), until the test lets that step go. Later adds go through at once.
+struct GatedAdds
+{
+    static constexpr int gated = 2;
+
+    GatedAdds(Platform::FakeFolderEvents &events, const QString &folder) : m_events(events)
+    {
+        const auto wait = [](QSemaphore &gate) {
+            // Bounded only so that a fault fails the test instead of hanging it.
+            (void)gate.tryAcquire(1, TestSupport::hangGuardMs);
+        };
+        events.setBeforeAdd([this, folder, wait](const QString &adding) {
+            gatedAddOnThisThread = adding == folder ? arrived++ : gated;
+            if (gatedAddOnThisThread < gated)
+                wait(before[gatedAddOnThisThread]);
+        });
+        events.setAfterAdd([this, wait](const QString &) {
+            if (gatedAddOnThisThread >= gated)
+                return;
+            ++added;
+            wait(after[gatedAddOnThisThread]);
+        });
+    }
+    ~GatedAdds()
+    {
+        for (int add = 0; add < gated; ++add)
+            letGo(add);
+        (void)TestSupport::waitForBackgroundWork();
+        m_events.setBeforeAdd({});
+        m_events.setAfterAdd({});
+    }
+    GatedAdds(const GatedAdds &) = delete;
+    GatedAdds &operator=(const GatedAdds &) = delete;
+
+    void letGo(int add)
+    {
+        before[add].release();
+        after[add].release();
+    }
+
+    QSemaphore before[gated];
+    QSemaphore after[gated];
+    std::atomic<int> arrived = 0; // adds of the folder that came
+    std::atomic<int> added = 0;   // gated adds whose system add is done
+
+private:
+    Platform::FakeFolderEvents &m_events;
+};
+
+} // namespace
+
+// A folder watched, let go and watched again while its disk is slow: whichever add
+// answers first, and whether the second reached the system before the first one's watch
+// was removed, the folder ends watched once, by a watch that still reports.
+void TestFolderWatcher::watchedStoppedAndWatchedAgainEndsWatchedOnce_data()
+{
+    QTest::addColumn<bool>("laterAnswersFirst");
+    QTest::addColumn<bool>("laterAddedBeforeTheRemoval");
+    QTest::newRow("the later add answers first") << true << true;
+    QTest::newRow("the earlier answers first, the later added after the removal") << false << false;
+    QTest::newRow("the earlier answers first, the later added before the removal") << false << true;
+}
+
+void TestFolderWatcher::watchedStoppedAndWatchedAgainEndsWatchedOnce()
+{
+    QFETCH(bool, laterAnswersFirst);
+    QFETCH(bool, laterAddedBeforeTheRemoval);
+    Fixture f;
+    GatedAdds gates(f.events, folderA);
+    DirectoryWatcher watcher(f.hub, f.center, [&] { return f.clock.now(); });
+    QSignalSpy started(&watcher, &DirectoryWatcher::watchStarted);
+    QVERIFY(watcher.watch(folderA));
+    VEL_TRY_COMPARE(gates.arrived.load(), 1);
+    watcher.stop();
+    QVERIFY(watcher.watch(folderA));
+    VEL_TRY_COMPARE(gates.arrived.load(), 2);
+    if (laterAnswersFirst) {
+        gates.letGo(1);
+        VEL_TRY_VERIFY(watcher.hasWatchStarted());
+        gates.letGo(0);
+        VEL_TRY_COMPARE(gates.added.load(), 2);
+        QVERIFY(TestSupport::waitForBackgroundWork());
+        QVERIFY(eventLoopTurns());
+    } else {
+        if (laterAddedBeforeTheRemoval) {
+            gates.before[1].release();
+            VEL_TRY_COMPARE(gates.added.load(), 1);
+        }
+        gates.letGo(0);
+        VEL_TRY_COMPARE(f.events.removals(), 1);
+        gates.letGo(1);
+        VEL_TRY_VERIFY(watcher.hasWatchStarted());
+    }
+    QCOMPARE(started.count(), 1);
+    QCOMPARE(f.hub.watchCount(), 1);
+    QCOMPARE(f.events.watchCount(), 1);
+    QSignalSpy reports(&watcher, &DirectoryWatcher::folderChanged);
+    f.events.send(folderA, {ChangeKind::Entries});
+    QVERIFY(reports.wait(TestSupport::hangGuardMs));
+}
+
+// The system reports a folder's changes from the moment its watch is in, which comes
+// before the add's answer: a change meanwhile is told once the answer is in, whether the
+// watch is new, already serves another watcher, or went with its folder (then once the
+// watch of the folder made again is in).
+void TestFolderWatcher::aChangeBetweenTheAddAndItsAnswerIsTold_data()
+{
+    QTest::addColumn<bool>("watchShared");
+    QTest::addColumn<QList<ChangeKind>>("changes");
+    QTest::newRow("a new watch") << false << QList<ChangeKind>{ChangeKind::Entries};
+    QTest::newRow("a watch that serves another watcher")
+        << true << QList<ChangeKind>{ChangeKind::Entries};
+    QTest::newRow("the folder removed and made again")
+        << false << QList<ChangeKind>{ChangeKind::FolderRemoved, ChangeKind::WatchEnded};
+}
+
+void TestFolderWatcher::aChangeBetweenTheAddAndItsAnswerIsTold()
+{
+    QFETCH(bool, watchShared);
+    QFETCH(QList<ChangeKind>, changes);
+    Fixture f;
+    const auto other = watchShared ? f.watcher(folderA) : nullptr;
+    GatedAdds gates(f.events, folderA);
+    DirectoryWatcher watcher(f.hub, f.center, [&] { return f.clock.now(); });
+    QSignalSpy reports(&watcher, &DirectoryWatcher::folderChanged);
+    QVERIFY(watcher.watch(folderA));
+    gates.before[0].release();
+    VEL_TRY_COMPARE(gates.added.load(), 1);
+    f.events.send(folderA, changes);
+    QVERIFY(!watcher.hasWatchStarted() && !watcher.hasPendingReport());
+    gates.after[0].release();
+    gates.letGo(1); // the add made again, if any
+    QVERIFY(reports.wait(TestSupport::hangGuardMs));
+    QCOMPARE(reports.first().first().toString(), folderA);
+    QVERIFY(watcher.hasWatchStarted());
+    QCOMPARE(f.hub.watchCount(), 1);
 }
 
 void TestFolderWatcher::removedFolderIsReportedOnceAndItsWatchEnds()

@@ -34,6 +34,7 @@ public:
 
     enum class Event
     {
+        Started, // the watch is in: every change from now on is told
         Changed, // the folder's entries, or the folder itself, changed
         Ended    // the watch is gone (the folder was removed): nothing more will come
     };
@@ -44,9 +45,9 @@ public:
 
     explicit FolderWatchHub(Platform::FolderEvents &events, QObject *parent = nullptr);
 
-    // Starts telling the listener about the folder once its watch is added, or the
-    // refusal why it cannot be. Fails at once (EAGAIN) only when the folder's disk has
-    // too much work waiting.
+    // Starts telling the listener about the folder once its watch is added (Started
+    // first), or the refusal why it cannot be. Fails at once (EAGAIN) only when the folder's disk
+    // has too much work waiting.
     Result<Subscription> subscribe(const QString &folder, Listener listener, Refusal refusal);
     // Safe for a subscription that has ended or whose watch is still being added.
     void unsubscribe(Subscription subscription);
@@ -63,10 +64,25 @@ private:
         Refusal refusal;
     };
 
-    bool startAdding(Subscription subscription, const QString &folder);
-    void watchAdded(Subscription subscription, const QString &folder, quint64 startedAt, int watch,
-                    int error);
+    // An add under way. The kernel hands out one watch per folder, so its answer may
+    // name a watch that changed, or was removed or ended, before the answer got here:
+    // what happened to each watch meanwhile is kept with the add until it answers.
+    struct PendingAdd
+    {
+        QString folder;
+        QSet<int> changed;
+        QSet<int> ended;
+        bool eventsLost = false;
+        // Made again for a watch that went before its answer came, after a change
+        // that is still to be told.
+        bool changeToTell = false;
+    };
+
+    bool startAdding(Subscription subscription, const QString &folder, bool changeToTell = false);
+    void watchAdded(Subscription subscription, int watch, int error);
+    void refuse(Subscription subscription, int error);
     void removeWatch(int watch);
+    void noteEnded(int watch);
     void dispatch(const QList<Platform::FolderChange> &changes);
     void tell(const QList<Subscription> &subscriptions, Event event);
     void endWatch(int watch);
@@ -75,16 +91,10 @@ private:
     QHash<int, QList<Subscription>> m_subscribers;
     QHash<Subscription, int> m_watchOf;
     QHash<Subscription, Subscriber> m_listeners;
+    // By subscription; one that ended keeps its add here until the add answers, so that
+    // the watch it brings is let go.
+    QHash<Subscription, PendingAdd> m_pending;
     Subscription m_next = 1;
-    // The kernel hands out one watch per folder: an add that ran before a removal of the
-    // same folder's watch gives a watch that is gone by the time its answer comes. When
-    // each watch was last removed or ended (a count of such ends) tells such answers
-    // apart while adds are under way.
-    QHash<int, quint64> m_endedAt;
-    quint64 m_ends = 0;
-    // Watches that changed before the answer of their add came (-1: every watch).
-    QSet<int> m_changedWhileAdding;
-    int m_adding = 0;
 };
 
 } // namespace Core

@@ -98,6 +98,8 @@ public:
 
 Q_SIGNALS:
     void folderChanged(const QString &path);
+    // The watch asked for last is in and the folder's identity known (hasWatchStarted).
+    void watchStarted();
     void watchRefused(int error);
 
 private:

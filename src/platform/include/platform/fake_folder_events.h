@@ -31,13 +31,15 @@ public:
             }
             if (beforeAdd)
                 beforeAdd(folder);
-            QMutexLocker lock(&state->mutex);
-            if (const int error = state->refused.value(folder))
-                return Added{-1, error};
-            if (const auto it = state->watches.constFind(folder); it != state->watches.constEnd())
-                return Added{*it, 0};
-            state->watches.insert(folder, state->next);
-            return Added{state->next++, 0};
+            const Added added = addNow(*state, folder);
+            std::function<void(const QString &)> afterAdd;
+            {
+                QMutexLocker lock(&state->mutex);
+                afterAdd = state->afterAdd;
+            }
+            if (afterAdd)
+                afterAdd(folder);
+            return added;
         };
     }
 
@@ -53,11 +55,17 @@ public:
         QMutexLocker lock(&m_state->mutex);
         m_state->refused.insert(folder, error);
     }
-    // Called on the adding thread before each add.
+    // Called on the adding thread before each add, and after it (the watch is in, its
+    // answer not yet given).
     void setBeforeAdd(std::function<void(const QString &folder)> hook)
     {
         QMutexLocker lock(&m_state->mutex);
         m_state->beforeAdd = std::move(hook);
+    }
+    void setAfterAdd(std::function<void(const QString &folder)> hook)
+    {
+        QMutexLocker lock(&m_state->mutex);
+        m_state->afterAdd = std::move(hook);
     }
     int watchCount() const
     {
@@ -97,9 +105,21 @@ private:
         QHash<QString, int> watches;
         QHash<QString, int> refused;
         std::function<void(const QString &)> beforeAdd;
+        std::function<void(const QString &)> afterAdd;
         int next = 1;
         int removals = 0;
     };
+
+    static Added addNow(State &state, const QString &folder)
+    {
+        QMutexLocker lock(&state.mutex);
+        if (const int error = state.refused.value(folder))
+            return Added{-1, error};
+        if (const auto it = state.watches.constFind(folder); it != state.watches.constEnd())
+            return Added{*it, 0};
+        state.watches.insert(folder, state.next);
+        return Added{state.next++, 0};
+    }
     std::shared_ptr<State> m_state = std::make_shared<State>();
 };
 
