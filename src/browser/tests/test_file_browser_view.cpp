@@ -6,6 +6,7 @@
 #include "core/notification_names.h"
 #include "platform/fake_folder_events.h"
 
+#include "testsupport/background_work.h"
 #include "testsupport/test_main.h"
 
 #include <QGuiApplication>
@@ -495,6 +496,10 @@ void TestFileBrowserView::aFolderMadeAgainKeepsUpdating()
                          Platform::FolderChange::Kind::WatchEnded});
     VEL_TRY_VERIFY(!f.queue.jobs.isEmpty());
     f.queue.finishAll();
+    // The add tried after that listing is refused once its answer is in; a folder made
+    // again before that answer would be seen only at the next reload.
+    QVERIFY(TestSupport::waitForBackgroundWork());
+    QCoreApplication::processEvents();
     QCOMPARE(events.watchOf(folder), -1);
     events.refuse(folder, 0);
     f.post(Core::Names::tessalineWatchedFolderChanged, folder);
