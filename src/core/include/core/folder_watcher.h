@@ -63,6 +63,9 @@ class DirectoryWatcher : public QObject
 public:
     using Clock = std::function<WatchBurst::TimePoint()>;
 
+    // The file system is read on the disk's threads, by work that may outlive the
+    // watcher: it must outlive every work of Core::Work::shared() (the application frees
+    // its own only once none is left running).
     DirectoryWatcher(FolderWatchHub &hub, NotificationCenter &center, Clock clock,
                      Platform::FileSystem *fileSystem = nullptr, QObject *parent = nullptr);
     ~DirectoryWatcher() override;
