@@ -2,12 +2,15 @@
 // answers nothing after its greeting): after a hundred ShowItems and ten ShowFolders of
 // places on that mount, a healthy file is still shown and a healthy folder listed, each
 // request on the mount is answered as one that did not answer in time, Quit ends the
-// program and frees its bus names, and the next start opens its window rather than
-// handing its folders to a process that hangs. The program runs on a session bus and in a
-// mount namespace of the test's own; where the machine cannot mount, the test is skipped
-// and says why.
+// program and frees its bus names, and the next start, which restores ten tabs on the
+// mount, opens its window rather than handing its folders to a process that hangs, and
+// lists a healthy folder. The program runs on a session bus and in a mount namespace of
+// the test's own; where the machine cannot mount, the test is skipped and says why.
 
 #include "silent_mount.h"
+
+#include "app/saved_tabs.h"
+#include "core/user_defaults.h"
 
 #include "testsupport/hang_guard.h"
 #include "testsupport/hermetic_environment.h"
@@ -145,6 +148,8 @@ private:
     QProcess &startProgram(const QProcessEnvironment &environment);
     // The hundred ShowItems and ten ShowFolders of places on the hung mount.
     void loadTheHungMount(const std::shared_ptr<Answers> &answers);
+    // Settings whose saved window has a tab for each of ten folders on the hung mount.
+    void saveTabsOnTheHungMount(const QString &settings) const;
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::vector<std::unique_ptr<QProcess>> m_programs;
@@ -242,6 +247,24 @@ void TestHungMount::loadTheHungMount(const std::shared_ptr<Answers> &answers)
                      answers);
 }
 
+void TestHungMount::saveTabsOnTheHungMount(const QString &settings) const
+{
+    App::SavedTabsState state;
+    for (int i = 0; i < hungFolders; ++i) {
+        const QString folder = m_mount->path() + u"/tab-%1"_s.arg(i);
+        state.tabs.append({std::nullopt, folder, folder, std::nullopt});
+    }
+    const QString key = QString::fromLatin1(App::savedTabsKey);
+    {
+        Core::UserDefaults defaults(settings);
+        defaults.setValue(key, App::encodeSavedTabs(state));
+        QVERIFY(defaults.flush());
+    }
+    // As the program reads them at its start.
+    const Core::UserDefaults stored(settings);
+    QCOMPARE(App::decodeSavedTabs(stored.data(key)), std::optional(state));
+}
+
 void TestHungMount::aMountThatNeverAnswersHoldsOnlyItsOwnWork()
 {
     QDBusConnectionInterface &names = *m_bus->bus().interface();
@@ -284,13 +307,15 @@ void TestHungMount::aMountThatNeverAnswersHoldsOnlyItsOwnWork()
     const qint64 quitMs = quitting.elapsed();
 
     // The next start, with the mount still hung: it opens its own window instead of
-    // handing its folders to something left of the first, and lists a healthy folder
-    // asked for after the hung ones. It ends itself once the rows of a list of the
-    // healthy folder's size are painted complete.
+    // handing its folders to something left of the first, restores ten tabs of folders
+    // on the mount (each listed and watched there), and lists a healthy folder asked for
+    // after the hung ones. It ends itself once the rows of a list of the healthy
+    // folder's size are painted complete.
     // Its tabs are not the first run's, whose healthy folder would be shown at once.
     const QString settings = m_dir->filePath(u"config/Velmora/settings.json"_s);
     (void)QFile::remove(settings);
     QVERIFY(!QFile::exists(settings));
+    saveTabsOnTheHungMount(settings);
     QProcessEnvironment reporting = programEnvironment();
     reporting.insert(u"VELMORA_REPORT_PAINTED_ROWS"_s, QString::number(healthyFiles));
     QProcess &next = startProgram(reporting);

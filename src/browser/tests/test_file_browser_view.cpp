@@ -6,6 +6,7 @@
 #include "core/notification_names.h"
 #include "platform/fake_folder_events.h"
 
+#include "testsupport/background_work.h"
 #include "testsupport/test_main.h"
 
 #include <QGuiApplication>
@@ -474,7 +475,7 @@ void TestFileBrowserView::aFolderMadeAgainKeepsUpdating()
     Browser::FileBrowserView view(f.tabContext(folder, folder), services);
     view.appear();
     f.queue.finishAll();
-    QVERIFY(events.watchOf(folder) > 0);
+    VEL_TRY_VERIFY(events.watchOf(folder) > 0);
 
     f.disk[folder] = {item(QStringLiteral("/recr/new.txt"))};
     events.send(folder, {Platform::FolderChange::Kind::FolderRemoved,
@@ -482,7 +483,7 @@ void TestFileBrowserView::aFolderMadeAgainKeepsUpdating()
     VEL_TRY_VERIFY(!f.queue.jobs.isEmpty());
     f.queue.finishAll();
     QCOMPARE(idsOf(view.listing().items()), QStringList{QStringLiteral("/recr/new.txt")});
-    QVERIFY(events.watchOf(folder) > 0);
+    VEL_TRY_VERIFY(events.watchOf(folder) > 0);
     f.disk[folder].append(item(QStringLiteral("/recr/newer.txt")));
     events.send(folder, {Platform::FolderChange::Kind::Entries});
     VEL_TRY_VERIFY(!f.queue.jobs.isEmpty());
@@ -495,11 +496,15 @@ void TestFileBrowserView::aFolderMadeAgainKeepsUpdating()
                          Platform::FolderChange::Kind::WatchEnded});
     VEL_TRY_VERIFY(!f.queue.jobs.isEmpty());
     f.queue.finishAll();
+    // The add tried after that listing is refused once its answer is in; a folder made
+    // again before that answer would be seen only at the next reload.
+    QVERIFY(TestSupport::waitForBackgroundWork());
+    QCoreApplication::processEvents();
     QCOMPARE(events.watchOf(folder), -1);
     events.refuse(folder, 0);
     f.post(Core::Names::tessalineWatchedFolderChanged, folder);
     f.queue.finishAll();
-    QVERIFY(events.watchOf(folder) > 0);
+    VEL_TRY_VERIFY(events.watchOf(folder) > 0);
 }
 
 void TestFileBrowserView::historyRule_data()

@@ -85,18 +85,41 @@ Result<void> DirectoryWatcher::watch(const QString &folder)
 {
     const QString path = UrlPath::standardized(folder);
     stop();
-    Result<FolderWatchHub::Subscription> subscription =
-        m_hub.subscribe(path, [this](FolderWatchHub::Event event) { eventArrived(event); });
+    const quint64 watchNumber = m_watchNumber;
+    Result<FolderWatchHub::Subscription> subscription = m_hub.subscribe(
+        path, [this](FolderWatchHub::Event event) { eventArrived(event); },
+        [this, watchNumber](int error) {
+            if (watchNumber != m_watchNumber)
+                return;
+            // Let go of everything, as when the watch could not even begin.
+            m_subscription.reset();
+            stop();
+            Q_EMIT watchRefused(error);
+        });
     if (!subscription)
         return Unexpected{subscription.error()};
     m_subscription = *subscription;
     m_path = path;
     if (!m_fileSystem)
         return {};
-    const Platform::Result<Platform::EntryStatus> status =
-        m_fileSystem->status(path, Platform::Links::DontFollow);
-    if (status && status->isDirectory())
-        m_identity = std::pair<quint64, quint64>(status->device, status->inode);
+    // Who the folder is, to find it again when it is renamed: asked of its own disk.
+    auto identity = std::make_shared<std::optional<FolderIdentity>>();
+    m_readingIdentity = Work::shared().run(
+        WorkShare::disk(path), this,
+        [fileSystem = m_fileSystem, path, identity] {
+            const Platform::Result<Platform::EntryStatus> status =
+                fileSystem->status(path, Platform::Links::DontFollow);
+            if (status && status->isDirectory())
+                *identity = FolderIdentity(status->device, status->inode);
+        },
+        [this, watchNumber, identity] {
+            if (watchNumber != m_watchNumber)
+                return;
+            m_readingIdentity = false;
+            m_identity = *identity;
+            if (hasWatchStarted())
+                Q_EMIT watchStarted();
+        });
     return {};
 }
 
@@ -104,6 +127,7 @@ void DirectoryWatcher::stop()
 {
     ++m_watchNumber;
     m_searching = false;
+    m_readingIdentity = false;
     m_timer.stop();
     m_burst.reported();
     m_path.clear();
@@ -115,6 +139,11 @@ void DirectoryWatcher::stop()
 
 void DirectoryWatcher::eventArrived(FolderWatchHub::Event event)
 {
+    if (event == FolderWatchHub::Event::Started) {
+        if (hasWatchStarted())
+            Q_EMIT watchStarted();
+        return;
+    }
     // The end of a watch is a change too: the owner learns that the folder is gone,
     // even when the kernel said nothing else about it.
     if (event == FolderWatchHub::Event::Ended)

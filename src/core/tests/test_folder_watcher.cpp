@@ -8,7 +8,9 @@
 #include "platform/file_system.h"
 #include "platform/folder_events.h"
 
+#include "testsupport/background_work.h"
 #include "testsupport/fake_clock.h"
+#include "testsupport/hang_guard.h"
 #include "testsupport/temp_tree.h"
 #include "testsupport/test_main.h"
 
@@ -17,6 +19,7 @@
 #include <QSignalSpy>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <memory>
@@ -75,6 +78,13 @@ private Q_SLOTS:
     void folderRenamedInItsParentIsFoundAgain_data();
     void folderRenamedInItsParentIsFoundAgain();
     void theSearchForARenamedFolderLeavesTheMainThreadFree();
+    void addingAWatchLeavesTheMainThreadFree();
+    void watchEndedBeforeItsAddLeavesNoWatch_data();
+    void watchEndedBeforeItsAddLeavesNoWatch();
+    void watchedStoppedAndWatchedAgainEndsWatchedOnce_data();
+    void watchedStoppedAndWatchedAgainEndsWatchedOnce();
+    void aChangeBetweenTheAddAndItsAnswerIsTold_data();
+    void aChangeBetweenTheAddAndItsAnswerIsTold();
     void removedFolderIsReportedOnceAndItsWatchEnds();
     void watchingAnotherFolderDropsThePendingReport();
     void kernelWatchesShareOneDescriptor();
@@ -126,7 +136,7 @@ struct Fixture
     std::unique_ptr<DirectoryWatcher> watcher(const QString &folder)
     {
         auto made = std::make_unique<DirectoryWatcher>(hub, center, [this] { return clock.now(); });
-        if (!made->watch(folder))
+        if (!made->watch(folder) || !TestSupport::waitFor([&] { return made->hasWatchStarted(); }))
             return nullptr;
         return made;
     }
@@ -147,6 +157,7 @@ void TestFolderWatcher::reportsABurstOnceWithThePath()
     DirectoryWatcher watcher(f.hub, f.center, [&] { return f.clock.now(); });
     QVERIFY(watcher.watch(folderA + QStringLiteral("/./")));
     QCOMPARE(watcher.watchedPath(), folderA);
+    VEL_TRY_VERIFY(watcher.hasWatchStarted());
     QSignalSpy spy(&watcher, &DirectoryWatcher::folderChanged);
     f.events.send(folderA, {ChangeKind::Entries});
     f.events.send(folderA, {ChangeKind::Entries});
@@ -201,9 +212,10 @@ void TestFolderWatcher::refusedWatchIsReported()
     f.events.refuse(folderB, error);
     auto watcher = f.watcher(folderA);
     QVERIFY(watcher);
-    const Result<void> refused = watcher->watch(folderB);
-    QVERIFY(!refused);
-    QCOMPARE(refused.error().code, error);
+    QSignalSpy refused(watcher.get(), &DirectoryWatcher::watchRefused);
+    QVERIFY(watcher->watch(folderB));
+    VEL_TRY_COMPARE(refused.count(), 1);
+    QCOMPARE(refused.first().first().toInt(), error);
     QVERIFY(!watcher->isWatching());
     QVERIFY(watcher->watchedPath().isEmpty());
     // The folder watched before was let go.
@@ -254,6 +266,7 @@ void TestFolderWatcher::folderRenamedInItsParentIsFoundAgain()
     DirectoryWatcher watcher(
         f.hub, f.center, [&] { return f.clock.now(); }, fileSystem.get());
     QVERIFY(watcher.watch(old));
+    VEL_TRY_VERIFY(watcher.hasWatchStarted());
     QList<ItemMoves> moves;
     QObject context;
     f.center.observe(Names::tessalineItemsMoved, &context, [&](const Notification &n) {
@@ -294,6 +307,7 @@ void TestFolderWatcher::theSearchForARenamedFolderLeavesTheMainThreadFree()
     DirectoryWatcher watcher(
         f.hub, f.center, [&] { return f.clock.now(); }, &fileSystem);
     QVERIFY(watcher.watch(old));
+    VEL_TRY_VERIFY(watcher.hasWatchStarted());
     fileSystem.setBeforeCall([&](Platform::FileSystemCall call, const QString &path) {
         if (call != Platform::FileSystemCall::Status || path != old)
             return;
@@ -313,6 +327,251 @@ void TestFolderWatcher::theSearchForARenamedFolderLeavesTheMainThreadFree()
     VEL_TRY_COMPARE(reports.count(), 1);
     QCOMPARE(reports.first().first().toString(), old);
     QVERIFY(!watcher.hasPendingReport());
+}
+
+namespace {
+
+// Holds every add of one folder on the thread that makes it until released, as a disk
+// that does not answer would.
+struct HeldAdds
+{
+    explicit HeldAdds(Platform::FakeFolderEvents &events, const QString &held)
+    {
+        events.setBeforeAdd([this, held](const QString &folder) {
+            if (folder != held || open)
+                return;
+            ++waiting;
+            // Bounded only so that a fault fails the test instead of hanging it.
+            (void)release.tryAcquire(1, TestSupport::hangGuardMs);
+        });
+    }
+    ~HeldAdds() { letAllGo(); }
+    // Also the adds made again for a watch removed while they ran.
+    void letAllGo()
+    {
+        open = true;
+        release.release(100);
+    }
+    HeldAdds(const HeldAdds &) = delete;
+    HeldAdds &operator=(const HeldAdds &) = delete;
+
+    QSemaphore release;
+    std::atomic<int> waiting = 0;
+    std::atomic<bool> open = false;
+};
+
+bool eventLoopTurns()
+{
+    bool ticked = false;
+    QTimer::singleShot(0, [&ticked] { ticked = true; });
+    return TestSupport::waitFor([&] { return ticked; });
+}
+
+} // namespace
+
+// The kernel looks the folder up on its disk, which may not answer: the window goes on,
+// other folders are watched meanwhile, and the held watch starts once the disk answers.
+void TestFolderWatcher::addingAWatchLeavesTheMainThreadFree()
+{
+    Fixture f;
+    HeldAdds held(f.events, folderA);
+    DirectoryWatcher watcher(f.hub, f.center, [&] { return f.clock.now(); });
+    QVERIFY(watcher.watch(folderA));
+    VEL_TRY_COMPARE(held.waiting.load(), 1);
+    QVERIFY(eventLoopTurns());
+    QVERIFY(watcher.isWatching() && !watcher.hasWatchStarted());
+    QCOMPARE(watcher.watchedPath(), folderA);
+    auto other = f.watcher(folderB);
+    QVERIFY(other);
+    QVERIFY(!watcher.hasWatchStarted());
+
+    held.release.release();
+    VEL_TRY_VERIFY(watcher.hasWatchStarted());
+    QCOMPARE(f.hub.watchCount(), 2);
+    QSignalSpy spy(&watcher, &DirectoryWatcher::folderChanged);
+    f.events.send(folderA, {ChangeKind::Entries});
+    QVERIFY(spy.wait(TestSupport::hangGuardMs));
+    QCOMPARE(spy.first().first().toString(), folderA);
+}
+
+// Stopping, or watching another folder, before the held add is done wins: the watch it
+// adds is let go, unless a watcher that came later uses it.
+void TestFolderWatcher::watchEndedBeforeItsAddLeavesNoWatch_data()
+{
+    QTest::addColumn<bool>("anotherWatcherStays");
+    QTest::newRow("alone") << false;
+    QTest::newRow("another watcher of the folder stays") << true;
+}
+
+void TestFolderWatcher::watchEndedBeforeItsAddLeavesNoWatch()
+{
+    QFETCH(bool, anotherWatcherStays);
+    Fixture f;
+    HeldAdds held(f.events, folderA);
+    DirectoryWatcher first(f.hub, f.center, [&] { return f.clock.now(); });
+    DirectoryWatcher second(f.hub, f.center, [&] { return f.clock.now(); });
+    QSignalSpy firstReports(&first, &DirectoryWatcher::folderChanged);
+    QVERIFY(first.watch(folderA));
+    if (anotherWatcherStays)
+        QVERIFY(second.watch(folderA));
+    VEL_TRY_COMPARE(held.waiting.load(), anotherWatcherStays ? 2 : 1);
+    QVERIFY(first.watch(folderB));
+    held.letAllGo();
+    VEL_TRY_VERIFY(first.hasWatchStarted());
+    if (anotherWatcherStays)
+        VEL_TRY_VERIFY(second.hasWatchStarted());
+    TestSupport::waitForBackgroundWork();
+    QVERIFY(eventLoopTurns());
+    QCOMPARE(f.events.watchOf(folderA) >= 0, anotherWatcherStays);
+    QCOMPARE(f.hub.watchCount(), anotherWatcherStays ? 2 : 1);
+    f.events.send(folderA, {ChangeKind::Entries});
+    QVERIFY(!first.hasPendingReport());
+    QCOMPARE(second.hasPendingReport(), anotherWatcherStays);
+}
+
+namespace {
+
+// Which gated add the calling thread is making.
+thread_local int gatedAddOnThisThread = -1;
+
+// Numbers the adds of one folder as they come and holds each of the first ones on its
+// thread twice, before the system's add and after it (the watch in, its answer not yet
+// given), until the test lets that step go. Later adds go through at once.
+struct GatedAdds
+{
+    static constexpr int gated = 2;
+
+    GatedAdds(Platform::FakeFolderEvents &events, const QString &folder) : m_events(events)
+    {
+        const auto wait = [](QSemaphore &gate) {
+            // Bounded only so that a fault fails the test instead of hanging it.
+            (void)gate.tryAcquire(1, TestSupport::hangGuardMs);
+        };
+        events.setBeforeAdd([this, folder, wait](const QString &adding) {
+            gatedAddOnThisThread = adding == folder ? arrived++ : gated;
+            if (gatedAddOnThisThread < gated)
+                wait(before[gatedAddOnThisThread]);
+        });
+        events.setAfterAdd([this, wait](const QString &) {
+            if (gatedAddOnThisThread >= gated)
+                return;
+            ++added;
+            wait(after[gatedAddOnThisThread]);
+        });
+    }
+    ~GatedAdds()
+    {
+        for (int add = 0; add < gated; ++add)
+            letGo(add);
+        (void)TestSupport::waitForBackgroundWork();
+        m_events.setBeforeAdd({});
+        m_events.setAfterAdd({});
+    }
+    GatedAdds(const GatedAdds &) = delete;
+    GatedAdds &operator=(const GatedAdds &) = delete;
+
+    void letGo(int add)
+    {
+        before[add].release();
+        after[add].release();
+    }
+
+    QSemaphore before[gated];
+    QSemaphore after[gated];
+    std::atomic<int> arrived = 0; // adds of the folder that came
+    std::atomic<int> added = 0;   // gated adds whose system add is done
+
+private:
+    Platform::FakeFolderEvents &m_events;
+};
+
+} // namespace
+
+// A folder watched, let go and watched again while its disk is slow: whichever add
+// answers first, and whether the second reached the system before the first one's watch
+// was removed, the folder ends watched once, by a watch that still reports.
+void TestFolderWatcher::watchedStoppedAndWatchedAgainEndsWatchedOnce_data()
+{
+    QTest::addColumn<bool>("laterAnswersFirst");
+    QTest::addColumn<bool>("laterAddedBeforeTheRemoval");
+    QTest::newRow("the later add answers first") << true << true;
+    QTest::newRow("the earlier answers first, the later added after the removal") << false << false;
+    QTest::newRow("the earlier answers first, the later added before the removal") << false << true;
+}
+
+void TestFolderWatcher::watchedStoppedAndWatchedAgainEndsWatchedOnce()
+{
+    QFETCH(bool, laterAnswersFirst);
+    QFETCH(bool, laterAddedBeforeTheRemoval);
+    Fixture f;
+    GatedAdds gates(f.events, folderA);
+    DirectoryWatcher watcher(f.hub, f.center, [&] { return f.clock.now(); });
+    QSignalSpy started(&watcher, &DirectoryWatcher::watchStarted);
+    QVERIFY(watcher.watch(folderA));
+    VEL_TRY_COMPARE(gates.arrived.load(), 1);
+    watcher.stop();
+    QVERIFY(watcher.watch(folderA));
+    VEL_TRY_COMPARE(gates.arrived.load(), 2);
+    if (laterAnswersFirst) {
+        gates.letGo(1);
+        VEL_TRY_VERIFY(watcher.hasWatchStarted());
+        gates.letGo(0);
+        VEL_TRY_COMPARE(gates.added.load(), 2);
+        QVERIFY(TestSupport::waitForBackgroundWork());
+        QVERIFY(eventLoopTurns());
+    } else {
+        if (laterAddedBeforeTheRemoval) {
+            gates.before[1].release();
+            VEL_TRY_COMPARE(gates.added.load(), 1);
+        }
+        gates.letGo(0);
+        VEL_TRY_COMPARE(f.events.removals(), 1);
+        gates.letGo(1);
+        VEL_TRY_VERIFY(watcher.hasWatchStarted());
+    }
+    QCOMPARE(started.count(), 1);
+    QCOMPARE(f.hub.watchCount(), 1);
+    QCOMPARE(f.events.watchCount(), 1);
+    QSignalSpy reports(&watcher, &DirectoryWatcher::folderChanged);
+    f.events.send(folderA, {ChangeKind::Entries});
+    QVERIFY(reports.wait(TestSupport::hangGuardMs));
+}
+
+// The system reports a folder's changes from the moment its watch is in, which comes
+// before the add's answer: a change meanwhile is told once the answer is in, whether the
+// watch is new, already serves another watcher, or went with its folder (then once the
+// watch of the folder made again is in).
+void TestFolderWatcher::aChangeBetweenTheAddAndItsAnswerIsTold_data()
+{
+    QTest::addColumn<bool>("watchShared");
+    QTest::addColumn<QList<ChangeKind>>("changes");
+    QTest::newRow("a new watch") << false << QList<ChangeKind>{ChangeKind::Entries};
+    QTest::newRow("a watch that serves another watcher")
+        << true << QList<ChangeKind>{ChangeKind::Entries};
+    QTest::newRow("the folder removed and made again")
+        << false << QList<ChangeKind>{ChangeKind::FolderRemoved, ChangeKind::WatchEnded};
+}
+
+void TestFolderWatcher::aChangeBetweenTheAddAndItsAnswerIsTold()
+{
+    QFETCH(bool, watchShared);
+    QFETCH(QList<ChangeKind>, changes);
+    Fixture f;
+    const auto other = watchShared ? f.watcher(folderA) : nullptr;
+    GatedAdds gates(f.events, folderA);
+    DirectoryWatcher watcher(f.hub, f.center, [&] { return f.clock.now(); });
+    QSignalSpy reports(&watcher, &DirectoryWatcher::folderChanged);
+    QVERIFY(watcher.watch(folderA));
+    gates.before[0].release();
+    VEL_TRY_COMPARE(gates.added.load(), 1);
+    f.events.send(folderA, changes);
+    QVERIFY(!watcher.hasWatchStarted() && !watcher.hasPendingReport());
+    gates.after[0].release();
+    gates.letGo(1); // the add made again, if any
+    QVERIFY(reports.wait(TestSupport::hangGuardMs));
+    QCOMPARE(reports.first().first().toString(), folderA);
+    QVERIFY(watcher.hasWatchStarted());
+    QCOMPARE(f.hub.watchCount(), 1);
 }
 
 void TestFolderWatcher::removedFolderIsReportedOnceAndItsWatchEnds()
@@ -339,6 +598,7 @@ void TestFolderWatcher::removedFolderIsReportedOnceAndItsWatchEnds()
     QCOMPARE(f.events.removals(), 0);
     // A folder made again under the name can be watched again.
     QVERIFY(removed->watch(folderA));
+    VEL_TRY_VERIFY(removed->hasWatchStarted());
     QCOMPARE(f.events.watchCount(), 2);
 }
 
@@ -351,6 +611,7 @@ void TestFolderWatcher::watchingAnotherFolderDropsThePendingReport()
     QVERIFY(watcher->watch(folderB));
     QVERIFY(!watcher->hasPendingReport());
     QCOMPARE(f.events.watchOf(folderA), -1);
+    VEL_TRY_VERIFY(watcher->hasWatchStarted());
     QSignalSpy spy(watcher.get(), &DirectoryWatcher::folderChanged);
     f.events.send(folderB, {ChangeKind::Entries});
     QVERIFY(spy.wait(TestSupport::hangGuardMs));
@@ -376,6 +637,8 @@ void TestFolderWatcher::kernelWatchesShareOneDescriptor()
                 hub, center, [] { return std::chrono::steady_clock::now(); }));
             QVERIFY(watchers.back()->watch(folders.at(i % folders.size())));
         }
+        VEL_TRY_VERIFY(
+            std::ranges::all_of(watchers, [](const auto &w) { return w->hasWatchStarted(); }));
         QCOMPARE(openDescriptors(), before + 1);
         QCOMPARE(hub.watchCount(), 20);
 
@@ -384,7 +647,8 @@ void TestFolderWatcher::kernelWatchesShareOneDescriptor()
         QVERIFY(spy.wait(TestSupport::hangGuardMs));
         QCOMPARE(spy.first().first().toString(), folders.at(7));
     }
-    QCOMPARE(openDescriptors(), before);
+    // The queue closes when the last add that used it is done.
+    VEL_TRY_COMPARE(openDescriptors(), before);
 }
 
 VEL_TEST_MAIN_CORE(TestFolderWatcher)

@@ -32,36 +32,49 @@ std::optional<FolderChange::Kind> kindOf(uint32_t mask)
 
 } // namespace
 
+// The kernel queue, shared with the adders still running: a watch added on a thread that
+// outlives the object must not reach a descriptor number used again for something else.
+struct InotifyFolderEvents::Queue
+{
+    explicit Queue(int descriptor) : fd(descriptor) {}
+    ~Queue() { ::close(fd); }
+    Queue(const Queue &) = delete;
+    Queue &operator=(const Queue &) = delete;
+
+    const int fd;
+};
+
 InotifyFolderEvents::InotifyFolderEvents(QObject *parent) : FolderEvents(parent) {}
 
 InotifyFolderEvents::~InotifyFolderEvents()
 {
     m_notifier.reset();
-    if (m_fd >= 0)
-        ::close(m_fd);
 }
 
-FolderEvents::Added InotifyFolderEvents::addWatch(const QString &folder)
+FolderEvents::WatchAdder InotifyFolderEvents::watchAdder()
 {
-    if (m_fd < 0) {
-        m_fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-        if (m_fd < 0)
-            return {-1, errno};
-        m_notifier = std::make_unique<QSocketNotifier>(m_fd, QSocketNotifier::Read);
+    if (!m_queue) {
+        const int fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (fd < 0)
+            return [error = errno](const QString &) { return Added{-1, error}; };
+        m_queue = std::make_shared<Queue>(fd);
+        m_notifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
         connect(m_notifier.get(), &QSocketNotifier::activated, this,
                 &InotifyFolderEvents::readEvents);
     }
-    const int watch =
-        ::inotify_add_watch(m_fd, QFile::encodeName(folder).constData(), watchedEvents);
-    if (watch < 0)
-        return {-1, errno};
-    return {watch, 0};
+    return [queue = m_queue](const QString &folder) {
+        const int watch =
+            ::inotify_add_watch(queue->fd, QFile::encodeName(folder).constData(), watchedEvents);
+        if (watch < 0)
+            return Added{-1, errno};
+        return Added{watch, 0};
+    };
 }
 
 void InotifyFolderEvents::removeWatch(int watch)
 {
-    if (m_fd >= 0)
-        ::inotify_rm_watch(m_fd, watch);
+    if (m_queue)
+        ::inotify_rm_watch(m_queue->fd, watch);
 }
 
 void InotifyFolderEvents::readEvents()
@@ -69,7 +82,7 @@ void InotifyFolderEvents::readEvents()
     alignas(inotify_event) char buffer[4096];
     QList<FolderChange> changes;
     for (;;) {
-        const ssize_t got = ::read(m_fd, buffer, sizeof buffer);
+        const ssize_t got = ::read(m_queue->fd, buffer, sizeof buffer);
         if (got <= 0)
             break;
         for (ssize_t at = 0; at < got;) {

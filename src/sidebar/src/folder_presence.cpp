@@ -37,6 +37,10 @@ void FolderPresence::watch(const QStringList &folders)
             watcher->setAnnouncements(Core::DirectoryWatcher::Announcements::MovesOnly);
             connect(watcher, &Core::DirectoryWatcher::folderChanged, this,
                     &FolderPresence::folderChanged);
+            // The folder may have gone between the last look at it and the watch's add,
+            // which then finds it missing: it is looked at again.
+            connect(watcher, &Core::DirectoryWatcher::watchRefused, this,
+                    [this, path] { Q_EMIT folderChanged(path); });
         }
         // A folder that cannot be watched (it is missing) is simply not reported on.
         if (!watcher->isWatching())

@@ -15,6 +15,7 @@
 #include "platform/fake_trash.h"
 #include "platform/file_system.h"
 #include "sidebar_fixture.h"
+#include "testsupport/background_work.h"
 #include "testsupport/fake_clock.h"
 #include "testsupport/test_main.h"
 
@@ -73,6 +74,13 @@ struct ViewFixture : SidebarFixture
     int obsidianIconQuestions = 0;
     std::unique_ptr<SidebarView> view;
 
+    // The watchers read their folders through the file system off the main thread.
+    ~ViewFixture()
+    {
+        view.reset();
+        TestSupport::waitForBackgroundWork();
+    }
+
     // The notes application is installed with one vault, the folder "one"; it answers
     // with the icon given. The active tab shows `tabFolder` from the start when given.
     explicit ViewFixture(const QIcon &obsidianIcon = {}, const char *tabFolder = nullptr)
@@ -129,6 +137,15 @@ struct ViewFixture : SidebarFixture
         outline().expandAll();
     }
     OutlineView &outline() { return view->outline(); }
+    // Whether the sidebar's watch of the folder is in: a change made before it is one
+    // the system would never have reported.
+    bool watchStarted(const char *folder) const
+    {
+        const auto watchers = view->findChildren<Core::DirectoryWatcher *>();
+        return std::any_of(watchers.cbegin(), watchers.cend(), [&](const auto *watcher) {
+            return watcher->watchedPath() == path(folder) && watcher->hasWatchStarted();
+        });
+    }
     QRect rowRect(const QModelIndex &index) { return outline().visualRect(index); }
     QModelIndex row(const char *folder)
     {
@@ -523,6 +540,7 @@ void TestUiOutlineView::foldersChangedOnDiskAreSeenWhenReported()
     };
     f.recentFolders.setPaths({f.path("loose"), f.path("loose2")});
     QCOMPARE(recentRows(), 2);
+    VEL_TRY_VERIFY(f.watchStarted("loose") && f.watchStarted("loose2") && f.watchStarted("two"));
     // The views that show a folder watch it themselves: the sidebar's watch makes them
     // reload nothing.
     int reloads = 0;

@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QSet>
 
 #include <functional>
 
@@ -20,6 +21,11 @@ namespace Core {
 // last of them lets go, and each event handed to the watchers of its watch. The
 // application makes one over Platform::Services' folder events and hands it to the
 // views that watch folders.
+//
+// Adding a watch looks the folder up on its disk, which may not answer: it runs off the
+// main thread (Core::Work, on the threads of the folder's disk), and until it is in, the
+// subscription waits and hears nothing. A subscription ended before its watch is in
+// ends at once, and the watch added for it is removed again unless another one uses it.
 class FolderWatchHub : public QObject
 {
     Q_OBJECT
@@ -28,23 +34,55 @@ public:
 
     enum class Event
     {
+        Started, // the watch is in: every change from now on is told
         Changed, // the folder's entries, or the folder itself, changed
         Ended    // the watch is gone (the folder was removed): nothing more will come
     };
     using Listener = std::function<void(Event)>;
+    // No watch could be added: the system's errno (the per-user watch limit, a missing
+    // folder). The subscription has ended.
+    using Refusal = std::function<void(int error)>;
 
     explicit FolderWatchHub(Platform::FolderEvents &events, QObject *parent = nullptr);
 
-    // Starts telling the listener about the folder. Fails with the system's errno when
-    // no watch can be added (the per-user watch limit, a missing folder).
-    Result<Subscription> subscribe(const QString &folder, Listener listener);
-    // Safe for a subscription that has ended.
+    // Starts telling the listener about the folder once its watch is added (Started
+    // first), or the refusal why it cannot be. Fails at once (EAGAIN) only when the folder's disk
+    // has too much work waiting.
+    Result<Subscription> subscribe(const QString &folder, Listener listener, Refusal refusal);
+    // Safe for a subscription that has ended or whose watch is still being added.
     void unsubscribe(Subscription subscription);
 
+    // Whether the subscription's watch is in (not still being added, not ended).
+    bool isWatching(Subscription subscription) const { return m_watchOf.contains(subscription); }
     // The watches held now; each serves one or more subscriptions.
     int watchCount() const { return int(m_subscribers.size()); }
 
 private:
+    struct Subscriber
+    {
+        Listener listener;
+        Refusal refusal;
+    };
+
+    // An add under way. The kernel hands out one watch per folder, so its answer may
+    // name a watch that changed, or was removed or ended, before the answer got here:
+    // what happened to each watch meanwhile is kept with the add until it answers.
+    struct PendingAdd
+    {
+        QString folder;
+        QSet<int> changed;
+        QSet<int> ended;
+        bool eventsLost = false;
+        // Made again for a watch that went before its answer came, after a change
+        // that is still to be told.
+        bool changeToTell = false;
+    };
+
+    bool startAdding(Subscription subscription, const QString &folder, bool changeToTell = false);
+    void watchAdded(Subscription subscription, int watch, int error);
+    void refuse(Subscription subscription, int error);
+    void removeWatch(int watch);
+    void noteEnded(int watch);
     void dispatch(const QList<Platform::FolderChange> &changes);
     void tell(const QList<Subscription> &subscriptions, Event event);
     void endWatch(int watch);
@@ -52,7 +90,10 @@ private:
     Platform::FolderEvents &m_events;
     QHash<int, QList<Subscription>> m_subscribers;
     QHash<Subscription, int> m_watchOf;
-    QHash<Subscription, Listener> m_listeners;
+    QHash<Subscription, Subscriber> m_listeners;
+    // By subscription; one that ended keeps its add here until the add answers, so that
+    // the watch it brings is let go.
+    QHash<Subscription, PendingAdd> m_pending;
     Subscription m_next = 1;
 };
 

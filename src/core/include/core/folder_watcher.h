@@ -63,13 +63,18 @@ class DirectoryWatcher : public QObject
 public:
     using Clock = std::function<WatchBurst::TimePoint()>;
 
+    // The file system is read on the disk's threads, by work that may outlive the
+    // watcher: it must outlive every work of Core::Work::shared() (the application frees
+    // its own only once none is left running).
     DirectoryWatcher(FolderWatchHub &hub, NotificationCenter &center, Clock clock,
                      Platform::FileSystem *fileSystem = nullptr, QObject *parent = nullptr);
     ~DirectoryWatcher() override;
 
     // Watches the folder, replacing what was watched before (its pending report is
-    // dropped). A folder that cannot be watched leaves the watcher idle and says why
-    // (the errno in the error's code; ENOSPC means the system's watch limit is reached).
+    // dropped). The watch and the folder's identity are asked of the folder's disk off
+    // the main thread; a folder that cannot be watched then leaves the watcher idle and
+    // says why with watchRefused (the errno; ENOSPC means the system's watch limit is
+    // reached). Fails at once only when the disk has too much work waiting (EAGAIN).
     Result<void> watch(const QString &folder);
     void stop();
 
@@ -85,11 +90,20 @@ public:
     void setAnnouncements(Announcements announcements) { m_announcements = announcements; }
 
     QString watchedPath() const { return m_path; }
+    // Watching, or waiting for the folder's disk to add the watch.
     bool isWatching() const { return m_subscription.has_value(); }
+    // The watch is in and the folder's identity known: changes from now on are reported.
+    bool hasWatchStarted() const
+    {
+        return m_subscription && m_hub.isWatching(*m_subscription) && !m_readingIdentity;
+    }
     bool hasPendingReport() const { return m_timer.isActive() || m_searching; }
 
 Q_SIGNALS:
     void folderChanged(const QString &path);
+    // The watch asked for last is in and the folder's identity known (hasWatchStarted).
+    void watchStarted();
+    void watchRefused(int error);
 
 private:
     void eventArrived(FolderWatchHub::Event event);
@@ -110,6 +124,7 @@ private:
     // A search for the renamed folder is under way; its answer counts only while the
     // watch it was made for lasts.
     bool m_searching = false;
+    bool m_readingIdentity = false;
     quint64 m_watchNumber = 0;
 };
 

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class QSocketNotifier;
@@ -47,7 +48,13 @@ public:
                        // limit, EMFILE when no queue could be opened, ENOENT, ENOTDIR...
     };
 
-    virtual Added addWatch(const QString &folder) = 0;
+    // Adds a watch for a folder. The kernel looks the folder up, which may wait on its
+    // disk, so the adder may be called on any thread, and it keeps what it uses: it may
+    // still run after this object is gone. Get it on this object's thread.
+    using WatchAdder = std::function<Added(const QString &folder)>;
+    virtual WatchAdder watchAdder() = 0;
+    // Adds a watch at once, on the calling thread.
+    Added addWatch(const QString &folder) { return watchAdder()(folder); }
     virtual void removeWatch(int watch) = 0;
 
 Q_SIGNALS:
@@ -56,7 +63,8 @@ Q_SIGNALS:
 };
 
 // The kernel's inotify: one descriptor, opened at the first watch (and tried again at
-// the next watch while it cannot be opened).
+// the next watch while it cannot be opened). The descriptor is closed when this object
+// and every adder it gave are gone.
 class InotifyFolderEvents final : public FolderEvents
 {
     Q_OBJECT
@@ -64,13 +72,15 @@ public:
     explicit InotifyFolderEvents(QObject *parent = nullptr);
     ~InotifyFolderEvents() override;
 
-    Added addWatch(const QString &folder) override;
+    WatchAdder watchAdder() override;
     void removeWatch(int watch) override;
+
+    struct Queue;
 
 private:
     void readEvents();
 
-    int m_fd = -1;
+    std::shared_ptr<Queue> m_queue;
     std::unique_ptr<QSocketNotifier> m_notifier;
 };
 
