@@ -64,9 +64,14 @@ void runOnWorker(QObject *context, std::function<void()> work, std::function<voi
 void readDiskOnWorker(const QString &path, QObject *context, std::function<void()> work,
                       std::function<void()> done)
 {
-    if (!Core::Work::shared().run(Core::WorkShare::disk(path), context, std::move(work),
-                                  std::move(done)))
+    // Refused, even once a link on the way is read, nothing runs: an empty answer would
+    // show the folder as empty.
+    const auto refused = [path] {
         qCWarning(lcFiles) << "too much work waits for the disk of" << path << "; not read";
+    };
+    if (!Core::Work::shared().run(Core::WorkShare::disk(path), context, std::move(work),
+                                  std::move(done), refused))
+        refused();
 }
 
 void readDisk(const BrowserServices &services, const QString &path, QObject *context,

@@ -105,7 +105,7 @@ struct Fixture
     // The window's file operations, which the browsers' batches join; they run in "queue".
     Core::FileOperationQueue operations{
         [this](const Core::WorkShare &, QObject *context, std::function<void()> work,
-               std::function<void()> done) {
+               std::function<void()> done, std::function<void()>) {
             queue.jobs.append({context, std::move(work), std::move(done)});
             return true;
         },
