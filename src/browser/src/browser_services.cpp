@@ -82,11 +82,11 @@ void readDisk(const BrowserServices &services, const QString &path, QObject *con
     services.runInBackground(context, std::move(work), std::move(done));
 }
 
-void askDisk(const BrowserServices &services, QObject *context, std::function<void()> work,
-             std::function<void()> done)
+void askDisk(const BrowserServices &services, const QString &path, QObject *context,
+             std::function<void()> work, std::function<void()> done)
 {
     if (services.askDisk)
-        return services.askDisk(context, std::move(work), std::move(done));
+        return services.askDisk(path, context, std::move(work), std::move(done));
     work();
     done();
 }

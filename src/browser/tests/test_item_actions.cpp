@@ -566,11 +566,7 @@ private Q_SLOTS:
         TestSupport::HeldDisk disk;
         act.services.fileSystem = &act.f.fileSystem;
         act.services.attributes = &attributes;
-        act.services.readDisk = [runner = disk.runner()](const QString &, QObject *context,
-                                                         std::function<void()> work,
-                                                         std::function<void()> done) {
-            runner(context, std::move(work), std::move(done));
-        };
+        act.services.readDisk = disk.runner();
         Browser::FileBrowserView &view = act.make();
         Browser::ItemFileActions &files = view.actions().files();
         QSignalSpy renameFields(&files, &Browser::ItemFileActions::inlineRenameRequested);
