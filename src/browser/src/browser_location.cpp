@@ -71,7 +71,7 @@ void BrowserLocation::activatePathSegment(const QString &path)
         if (click == m_segmentClicks && m_view.currentFolder() == shown)
             openPathSegment(path, *kind);
     };
-    askDisk(m_services, this, std::move(work), std::move(done));
+    askDisk(m_services, path, this, std::move(work), std::move(done));
 }
 
 void BrowserLocation::openPathSegment(const QString &path, Core::PathPresence::Kind kind)

@@ -65,8 +65,14 @@ void runOnWorker(QObject *context, std::function<void()> work, std::function<voi
 bool readDiskOnWorker(const QString &path, QObject *context, std::function<void()> work,
                       std::function<void()> done)
 {
+    // Refused once a link on the way is read, nothing runs either: an empty answer would
+    // show the folder as empty. That late refusal can only be logged; a refusal at once is
+    // the caller's to tell the user.
+    const auto refusedLater = [path] {
+        qCWarning(lcFiles) << "too much work waits for the disk of" << path << "; not read";
+    };
     if (Core::Work::shared().run(Core::WorkShare::disk(path), context, std::move(work),
-                                 std::move(done)))
+                                 std::move(done), refusedLater))
         return true;
     qCWarning(lcFiles) << "too much work waits for the disk of" << path << "; not read";
     return false;
@@ -91,11 +97,11 @@ QString diskBusyText(const QString &path)
         path);
 }
 
-void askDisk(const BrowserServices &services, QObject *context, std::function<void()> work,
-             std::function<void()> done)
+void askDisk(const BrowserServices &services, const QString &path, QObject *context,
+             std::function<void()> work, std::function<void()> done)
 {
     if (services.askDisk)
-        return services.askDisk(context, std::move(work), std::move(done));
+        return services.askDisk(path, context, std::move(work), std::move(done));
     work();
     done();
 }

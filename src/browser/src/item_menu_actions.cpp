@@ -51,7 +51,7 @@ void ItemMenuActions::addUnderIfFolder(const QUuid &directory, const QString &pa
 {
     auto isFolder = std::make_shared<bool>(false);
     askDisk(
-        *m_host.services, m_host.location,
+        *m_host.services, path, m_host.location,
         [fileSystem = m_host.services->fileSystem, path, isFolder] {
             *isFolder = isExistingFolder(fileSystem, path);
         },

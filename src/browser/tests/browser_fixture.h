@@ -96,7 +96,7 @@ struct Fixture
     Core::SmartFoldersStore *smartFolders = nullptr;
     Browser::BrowserPresenters presenters;
     Browser::QuickLookPort quickLook;
-    Browser::BackgroundRunner askDisk; // none: the disk is read at once
+    Browser::DiskRunner askDisk; // none: the disk is read at once
     App::BrowserTabsModel tabs{settings.defaults, App::BrowserTabsModel::Restore::Nothing};
     // File operations on an empty file system of their own, which "disk" does not show.
     Platform::FakeFileSystem fileSystem;
@@ -105,7 +105,7 @@ struct Fixture
     // The window's file operations, which the browsers' batches join; they run in "queue".
     Core::FileOperationQueue operations{
         [this](const Core::WorkShare &, QObject *context, std::function<void()> work,
-               std::function<void()> done) {
+               std::function<void()> done, std::function<void()>) {
             queue.jobs.append({context, std::move(work), std::move(done)});
             return true;
         },

@@ -5,32 +5,15 @@
 #include "platform/file_system.h"
 
 #include <QDeadlineTimer>
-#include <QFutureWatcher>
 #include <QMutex>
-#include <QThreadPool>
 #include <QWaitCondition>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <memory>
 
 namespace Core {
 
-QThreadPool &diskQuestionPool()
-{
-    // A view's questions hold at most one thread at a time on a mount that hangs (each
-    // presence asks one batch at a time): enough threads that those stuck leave room for
-    // the questions about other disks, and for the requests to show locations, which a
-    // user may repeat on the hung mount. Idle threads end on their own.
-    static QThreadPool *const threads = [] {
-        auto *made = new QThreadPool;
-        made->setMaxThreadCount(16);
-        return made;
-    }();
-    return *threads;
-}
-
 QHash<QString, bool> foldersAmong(const QStringList &paths, std::chrono::milliseconds limit,
-                                  std::function<bool(const QString &)> isFolder)
+                                  std::function<bool(const QString &)> isFolder, Work &work)
 {
     if (!isFolder)
         isFolder = [](const QString &path) {
@@ -48,13 +31,14 @@ QHash<QString, bool> foldersAmong(const QStringList &paths, std::chrono::millise
     for (const QString &path : paths) {
         if (path.isEmpty() || asked.contains(path))
             continue;
-        asked.append(path);
-        diskQuestionPool().start([answers, path, isFolder] {
-            const bool folder = isFolder(path);
-            const QMutexLocker lock(&answers->mutex);
-            answers->folders.insert(path, folder);
-            answers->answered.wakeAll();
-        });
+        // Refused (a device with too much waiting), the path is left out.
+        if (work.run(WorkShare::disk(path), [answers, path, isFolder] {
+                const bool folder = isFolder(path);
+                const QMutexLocker lock(&answers->mutex);
+                answers->folders.insert(path, folder);
+                answers->answered.wakeAll();
+            }))
+            asked.append(path);
     }
     QDeadlineTimer deadline(limit);
     QMutexLocker lock(&answers->mutex);
@@ -68,18 +52,6 @@ void runInBackground(QObject *context, std::function<void()> work, std::function
 {
     // The processor's share has no bound: this never refuses.
     (void)Work::shared().run(WorkShare::cpu(), context, std::move(work), std::move(done));
-}
-
-void runInPool(QThreadPool &pool, QObject *context, std::function<void()> work,
-               std::function<void()> done)
-{
-    auto *watcher = new QFutureWatcher<void>(context);
-    QObject::connect(watcher, &QFutureWatcher<void>::finished, context,
-                     [watcher, done = std::move(done)] {
-                         watcher->deleteLater();
-                         done();
-                     });
-    watcher->setFuture(QtConcurrent::run(&pool, std::move(work)));
 }
 
 } // namespace Core

@@ -27,8 +27,8 @@ FileOperationQueue::~FileOperationQueue()
 FileOperationQueue::Runner FileOperationQueue::workRunner(Work &work)
 {
     return [&work](const WorkShare &share, QObject *context, std::function<void()> job,
-                   std::function<void()> done) {
-        return work.run(share, context, std::move(job), std::move(done));
+                   std::function<void()> done, std::function<void()> refused) {
+        return work.run(share, context, std::move(job), std::move(done), std::move(refused));
     };
 }
 
@@ -55,8 +55,9 @@ void FileOperationQueue::startNext()
     auto work = [work = m_running->batch.work, progress = m_running->progress] { work(*progress); };
     const QString &touches = m_running->batch.touches;
     Q_EMIT changed();
-    if (!m_runner(touches.isEmpty() ? WorkShare::cpu() : WorkShare::disk(touches), this,
-                  std::move(work), [this] { finish(); }))
+    if (!m_runner(
+            touches.isEmpty() ? WorkShare::cpu() : WorkShare::disk(touches), this, std::move(work),
+            [this] { finish(); }, [this] { refuse(); }))
         refuse();
 }
 

@@ -42,12 +42,18 @@ private:
         while (!m_waiting.empty()) {
             Step step = std::move(m_waiting.front());
             m_waiting.pop_front();
-            m_running = m_work.run(WorkShare::disk(step.path), this, std::move(step.work),
-                                   [this, done = std::move(step.done)] {
-                                       m_running = false;
-                                       done();
-                                       startNext();
-                                   });
+            m_running = m_work.run(
+                WorkShare::disk(step.path), this, std::move(step.work),
+                [this, done = std::move(step.done)] {
+                    m_running = false;
+                    done();
+                    startNext();
+                },
+                [this, refused = step.refused] {
+                    m_running = false;
+                    refused();
+                    startNext();
+                });
             if (m_running)
                 return;
             step.refused();

@@ -47,7 +47,10 @@ void MetadataQueryRunner::start(FileSearchQuery query, Completion completion)
             [search = m_search, query = std::move(query), token = m_stop.get_token()] {
                 return search(query, token);
             },
-            finished))
+            finished,
+            [finished] {
+                finished(FileSearchResult{{}, false, true});
+            }))
         finished(FileSearchResult{{}, false, true});
 }
 

@@ -7,8 +7,9 @@
 
 namespace Core {
 
-PathPresence::PathPresence(Runner run, Probe probe, QObject *parent)
-    : QObject(parent), m_run(std::move(run)), m_probe(probe ? std::move(probe) : &probeDisk)
+PathPresence::PathPresence(Runner run, Probe probe, QObject *parent, DiskPatience patience)
+    : QObject(parent), m_run(std::move(run)), m_probe(probe ? std::move(probe) : &probeDisk),
+      m_patience(std::move(patience))
 {
 }
 
@@ -59,21 +60,17 @@ void PathPresence::startBatch()
     if (m_batchUnderWay || m_queued.isEmpty())
         return;
     m_batchUnderWay = true;
-    auto paths = std::make_shared<const QStringList>(std::exchange(m_queued, {}));
-    auto kinds = std::make_shared<QList<Kind>>();
-    m_run(
-        this,
-        [paths, kinds, probe = m_probe] {
-            kinds->reserve(paths->size());
-            for (const QString &path : *paths)
-                kinds->append(probe(path));
-        },
-        [this, paths, kinds] {
+    const QStringList paths = std::exchange(m_queued, {});
+    askEachPath<Kind>(
+        m_run, this, paths, m_probe,
+        [this, paths](const QHash<QString, Kind> &kinds) {
             m_batchUnderWay = false;
-            for (qsizetype i = 0; i < paths->size() && i < kinds->size(); ++i)
-                learn(paths->at(i), kinds->at(i));
+            for (const QString &path : paths)
+                if (const auto found = kinds.constFind(path); found != kinds.cend())
+                    learn(path, *found);
             startBatch();
-        });
+        },
+        m_patience);
 }
 
 void PathPresence::ask(const QString &path, std::function<void(Kind)> then)
@@ -87,7 +84,7 @@ void PathPresence::ask(const QString &path, std::function<void(Kind)> then)
         return; // already being asked
     auto answer = std::make_shared<Kind>(Kind::Unknown);
     m_run(
-        this, [path, answer, probe = m_probe] { *answer = probe(path); },
+        path, this, [path, answer, probe = m_probe] { *answer = probe(path); },
         [this, path, answer] { learn(path, *answer); });
 }
 

@@ -8,6 +8,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -42,8 +43,12 @@ struct Work::State
 {
     WorkLimits limits;
     DeviceOf deviceOf;
+    StartThread startThread;
     std::mutex mutex;
     std::map<WorkLaneKey, std::shared_ptr<WorkLane>> lanes;
+    // The lanes that wait for a thread, which the thread maker makes in turn.
+    std::deque<std::shared_ptr<WorkLane>> unmade;
+    std::condition_variable makerWake;
     int running = 0;
     bool closed = false;
 
@@ -81,27 +86,35 @@ thread_local WorkLane *workServedLane = nullptr;
 
 void serveWorkLane(std::shared_ptr<Work::State> state, std::shared_ptr<WorkLane> lane);
 
-// Whether a lane's bound on waiting work applies: work handed over from another device's
-// lane was taken once already, and its asker was told so.
-enum class WorkAdmission
+// Makes the lanes' threads, one after the other, until the work object goes. Making a
+// thread may wait for the system (under memory pressure, say), so the asking thread,
+// mostly the main one, only queues the request here.
+void makeWorkThreads(const std::shared_ptr<Work::State> &state)
 {
-    Bounded,
-    Taken
-};
+    std::unique_lock lock(state->mutex);
+    for (;;) {
+        state->makerWake.wait(lock, [&] { return !state->unmade.empty() || state->closed; });
+        if (state->closed)
+            return;
+        std::shared_ptr<WorkLane> lane = std::move(state->unmade.front());
+        state->unmade.pop_front();
+        lock.unlock();
+        state->startThread([state, lane] { serveWorkLane(state, lane); });
+        lock.lock();
+    }
+}
 
 // Queues `job` on `lane`, waking an idle thread or starting one when the lane has room.
-// False when the lane is full. Called with the state's mutex held, by `lock`.
+// False when the lane is full. Called with the state's mutex held.
 bool enqueueWork(const std::shared_ptr<Work::State> &state, const std::shared_ptr<WorkLane> &lane,
-                 std::function<void()> job, std::unique_lock<std::mutex> &lock,
-                 WorkAdmission admission = WorkAdmission::Bounded)
+                 std::function<void()> job)
 {
     if (state->closed)
         return false;
     // The work that waits for a thread: the threads not running any take the first.
     const qsizetype waiting =
         qsizetype(lane->queue.size()) - qsizetype(lane->threads - lane->running);
-    if (admission == WorkAdmission::Bounded && lane->threads >= lane->maxThreads &&
-        lane->maxQueued > 0 && waiting >= lane->maxQueued)
+    if (lane->threads >= lane->maxThreads && lane->maxQueued > 0 && waiting >= lane->maxQueued)
         return false;
     lane->queue.push_back(std::move(job));
     if (lane->idle >= qsizetype(lane->queue.size())) {
@@ -110,11 +123,12 @@ bool enqueueWork(const std::shared_ptr<Work::State> &state, const std::shared_pt
     }
     if (lane->threads >= lane->maxThreads)
         return true;
+    // Counted now, so that the work that follows waits for this thread rather than ask
+    // for another. Detached once made: a thread stuck in a call that never returns is
+    // left to the end of the process, which never waits for it.
     ++lane->threads;
-    lock.unlock();
-    // Detached: a thread stuck in a call that never returns is left to the end of the
-    // process, which never waits for it.
-    std::thread(serveWorkLane, state, lane).detach();
+    state->unmade.push_back(lane);
+    state->makerWake.notify_one();
     return true;
 }
 
@@ -150,16 +164,19 @@ void serveWorkLane(std::shared_ptr<Work::State> state, std::shared_ptr<WorkLane>
 // `work` on the path `path`, which the mount table puts on `device`: it runs where the
 // path really leads. A symbolic link on the way into another device's mount hands it over
 // to that device's lane, so that a mount that stopped answering holds work reached
-// through a link as it holds its own, and never a thread of the link's device. The links
-// are read on a thread of the device that holds them, never on the asking thread.
+// through a link as it holds its own, and never a thread of the link's device. There it
+// waits in that lane's queue like any other work, and past the queue's bound it is
+// refused: `refuse` runs instead of `work`. The links are read on a thread of the device
+// that holds them, never on the asking thread.
 std::function<void()> workWherePathLeads(const std::shared_ptr<Work::State> &state, QString path,
                                          std::uint64_t device, std::function<void()> work,
-                                         int handovers = 0)
+                                         std::function<void()> refuse, int handovers = 0)
 {
     // Links that lead from device to device and back end up in some lane: the system
     // refuses such a path anyway once the work asks for it.
     constexpr int maxHandovers = 8;
-    return [state, path = std::move(path), device, work = std::move(work), handovers]() mutable {
+    return [state, path = std::move(path), device, work = std::move(work),
+            refuse = std::move(refuse), handovers]() mutable {
         const QString real = Platform::followLinksWithin(path, device, state->deviceOf);
         const std::uint64_t realDevice = state->deviceOf(real);
         if (realDevice == device || handovers >= maxHandovers) {
@@ -167,19 +184,28 @@ std::function<void()> workWherePathLeads(const std::shared_ptr<Work::State> &sta
             return;
         }
         std::unique_lock lock(state->mutex);
-        // Closed: the work object went, and with it the work still queued.
-        (void)enqueueWork(
+        // Closed, the work object went, and with it the work still queued: nobody waits.
+        const bool closed = state->closed;
+        const bool taken = enqueueWork(
             state, state->laneFor({WorkShare::Kind::Disk, realDevice}),
-            workWherePathLeads(state, real, realDevice, std::move(work), handovers + 1), lock,
-            WorkAdmission::Taken);
+            workWherePathLeads(state, real, realDevice, std::move(work), refuse, handovers + 1));
+        lock.unlock();
+        if (!taken && !closed && refuse)
+            refuse();
     };
 }
 
 } // namespace
 
-Work::Work(WorkLimits limits, DeviceOf deviceOf) : m_state(std::make_shared<State>())
+Work::Work(WorkLimits limits, DeviceOf deviceOf, StartThread startThread)
+    : m_state(std::make_shared<State>())
 {
     m_state->limits = limits;
+    m_state->startThread = startThread ? std::move(startThread) : [](std::function<void()> serve) {
+        std::thread(std::move(serve)).detach();
+    };
+    // The one thread made on the thread that makes this object; it makes all others.
+    m_state->startThread([state = m_state] { makeWorkThreads(state); });
     m_state->deviceOf = deviceOf ? std::move(deviceOf) : [](const QString &path) {
         return std::uint64_t(Platform::mountDeviceOf(path));
     };
@@ -189,6 +215,7 @@ Work::~Work()
 {
     const std::lock_guard lock(m_state->mutex);
     m_state->closed = true;
+    m_state->makerWake.notify_all();
     for (auto &[key, lane] : m_state->lanes) {
         lane->queue.clear();
         lane->wake.notify_all();
@@ -203,36 +230,53 @@ Work &Work::shared()
 
 bool Work::run(const WorkShare &share, std::function<void()> work)
 {
+    return runOrRefuse(share, std::move(work), {});
+}
+
+bool Work::runOrRefuse(const WorkShare &share, std::function<void()> work,
+                       std::function<void()> refuse)
+{
     if (share.kind != WorkShare::Kind::Disk) {
         std::unique_lock lock(m_state->mutex);
-        return enqueueWork(m_state, m_state->laneFor({share.kind, 0}), std::move(work), lock);
+        return enqueueWork(m_state, m_state->laneFor({share.kind, 0}), std::move(work));
     }
     const std::uint64_t device = m_state->deviceOf(share.path);
-    std::function<void()> job = workWherePathLeads(m_state, share.path, device, std::move(work));
+    std::function<void()> job =
+        workWherePathLeads(m_state, share.path, device, std::move(work), std::move(refuse));
     std::unique_lock lock(m_state->mutex);
-    return enqueueWork(m_state, m_state->laneFor({WorkShare::Kind::Disk, device}), std::move(job),
-                       lock);
+    return enqueueWork(m_state, m_state->laneFor({WorkShare::Kind::Disk, device}), std::move(job));
 }
 
 bool Work::run(const WorkShare &share, QObject *context, std::function<void()> work,
-               std::function<void()> done)
+               std::function<void()> done, std::function<void()> refused)
 {
     // The watcher goes with `context`, and with it the answer: the finished signal is
-    // posted to its thread and never reaches an object that went meanwhile.
+    // posted to its thread and never reaches an object that went meanwhile. Whether the
+    // work ran is set before the finish is reported, and read after the signal.
     QFutureInterface<void> finished;
     finished.reportStarted();
+    auto ran = std::make_shared<std::atomic<bool>>(true);
     auto *watcher = new QFutureWatcher<void>(context);
     QObject::connect(watcher, &QFutureWatcher<void>::finished, watcher,
-                     [watcher, done = std::move(done)] {
+                     [watcher, ran, done = std::move(done), refused = std::move(refused)] {
                          watcher->deleteLater();
-                         done();
+                         if (ran->load() || !refused)
+                             done();
+                         else
+                             refused();
                      });
     watcher->setFuture(finished.future());
-    if (run(share, [work = std::move(work), finished]() mutable {
-            work();
-            work = nullptr;
-            finished.reportFinished();
-        }))
+    if (runOrRefuse(
+            share,
+            [work = std::move(work), finished]() mutable {
+                work();
+                work = nullptr;
+                finished.reportFinished();
+            },
+            [ran, finished]() mutable {
+                ran->store(false);
+                finished.reportFinished();
+            }))
         return true;
     delete watcher;
     return false;
@@ -251,7 +295,7 @@ bool Work::runIfIdle(std::function<void()> work)
         lane = m_state->laneFor({WorkShare::Kind::Cpu, 0});
     if (lane->idle <= qsizetype(lane->queue.size()))
         return false;
-    return enqueueWork(m_state, lane, std::move(work), lock);
+    return enqueueWork(m_state, lane, std::move(work));
 }
 
 std::uint64_t Work::deviceOf(const QString &path) const

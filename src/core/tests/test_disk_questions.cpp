@@ -1,25 +1,83 @@
 #include "core/background_pool.h"
 
+#include "core/disk_questions.h"
 #include "core/path_presence.h"
+#include "platform/fake_file_system.h"
 #include "platform/path_codec.h"
+#include "testsupport/hang_guard.h"
 #include "testsupport/temp_tree.h"
 #include "testsupport/test_main.h"
 
 #include <sys/stat.h>
 
+#include <QSemaphore>
 #include <QTest>
+#include <QThread>
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 
 using namespace std::chrono_literals;
 using namespace Qt::StringLiterals;
 
+namespace {
+
+using PresenceKind = Core::PathPresence::Kind;
+
+// A mount whose server stopped answering: every status call below "/mnt/hung" waits
+// until the test lets it go. It is device 1 of its work object; every other path lies on
+// device 2.
+struct StalledMount
+{
+    QSemaphore release;
+    std::atomic<int> stuck = 0;
+    Core::Work work;
+
+    StalledMount(Platform::FakeFileSystem &fileSystem, Core::WorkLimits limits)
+        : work(limits, [](const QString &path) -> std::uint64_t {
+              return path.startsWith(u"/mnt/hung"_s) ? 1 : 2;
+          })
+    {
+        fileSystem.setBeforeCall([this](Platform::FileSystemCall call, const QString &path) {
+            if (call != Platform::FileSystemCall::Status || !path.startsWith(u"/mnt/hung"_s))
+                return;
+            ++stuck;
+            // Bounded only so that a fault fails the test instead of hanging it.
+            (void)release.tryAcquire(1, TestSupport::hangGuardMs);
+        });
+    }
+    // The questions use the file system, which the test owns: every one ends first.
+    ~StalledMount()
+    {
+        release.release(1000);
+        while (work.busy())
+            QThread::yieldCurrentThread();
+    }
+};
+
+std::function<PresenceKind(const QString &)> kindsIn(Platform::FileSystem &fileSystem)
+{
+    return [&fileSystem](const QString &path) {
+        const auto status = fileSystem.status(path, Platform::Links::Follow);
+        if (!status)
+            return PresenceKind::Missing;
+        return status->isDirectory() ? PresenceKind::Folder : PresenceKind::Other;
+    };
+}
+
+// A batch that waits for all its answers, however long.
+void waitForEveryAnswer(QObject *, std::function<void()>) {}
+
+} // namespace
+
 class TestDiskQuestions : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
     void aPathOnAMountThatHangsIsLeftOutInTime();
+    void aHungDeviceHoldsOnlyItsOwnQuestions();
+    void aPathThatHangsLeavesTheOthersOfItsBatch();
     void theDiskIsAskedByTheNamesOwnBytes();
 };
 
@@ -60,6 +118,89 @@ void TestDiskQuestions::aPathOnAMountThatHangsIsLeftOutInTime()
                  {u"/home/folder"_s, true}, {u"/net/folder"_s, true}, {u"/home/file"_s, false}}));
 }
 
+// Questions about paths on a mount that hangs, asked one batch each from many views,
+// take that device's threads and queue; past the bound they are not answered at once
+// rather than pile up. Another disk's batch is answered whole meanwhile, a missing path
+// as missing.
+void TestDiskQuestions::aHungDeviceHoldsOnlyItsOwnQuestions()
+{
+    TestSupport::TempTree healthy;
+    healthy.folder(u"a"_s);
+    healthy.file(u"f"_s, "f");
+    Platform::FakeFileSystem fileSystem;
+    StalledMount mount(fileSystem, Core::WorkLimits{.threadsPerDevice = 2, .queuedPerDevice = 4});
+    const Core::DiskQuestionRunner run = Core::diskQuestionsOnWork(mount.work);
+    QObject asker;
+    QList<QHash<QString, PresenceKind>> hungAnswers;
+    for (int i = 0; i < 18; ++i)
+        Core::askEachPath<PresenceKind>(
+            run, &asker, {u"/mnt/hung/%1"_s.arg(i)}, kindsIn(fileSystem),
+            [&hungAnswers](const QHash<QString, PresenceKind> &kinds) {
+                hungAnswers.append(kinds);
+            },
+            &waitForEveryAnswer);
+    VEL_TRY_COMPARE(mount.stuck.load(), 2);
+    // Two run and four wait; the other twelve were refused and said so at once.
+    QCOMPARE(hungAnswers.size(), 12);
+    QVERIFY(std::all_of(hungAnswers.cbegin(), hungAnswers.cend(),
+                        [](const auto &kinds) { return kinds.isEmpty(); }));
+
+    std::optional<QHash<QString, PresenceKind>> healthyAnswer;
+    const QStringList paths{healthy.path(u"a"_s), healthy.path(u"f"_s), healthy.path(u"gone"_s)};
+    Core::askEachPath<PresenceKind>(
+        run, &asker, paths, kindsIn(fileSystem),
+        [&healthyAnswer](const QHash<QString, PresenceKind> &kinds) { healthyAnswer = kinds; },
+        &waitForEveryAnswer);
+    VEL_TRY_VERIFY(healthyAnswer);
+    QCOMPARE(*healthyAnswer, (QHash<QString, PresenceKind>{{paths[0], PresenceKind::Folder},
+                                                           {paths[1], PresenceKind::Other},
+                                                           {paths[2], PresenceKind::Missing}}));
+    QCOMPARE(mount.stuck.load(), 2);
+    QCOMPARE(hungAnswers.size(), 12);
+
+    mount.release.release(1000);
+    VEL_TRY_COMPARE(hungAnswers.size(), 18);
+    for (const auto &kinds : std::as_const(hungAnswers).mid(12))
+        QCOMPARE(kinds.values(), QList<PresenceKind>{PresenceKind::Missing});
+}
+
+// One batch with a path on a mount that hangs: once the batch stops waiting, the others
+// are handed over without it, and its late answer changes nothing.
+void TestDiskQuestions::aPathThatHangsLeavesTheOthersOfItsBatch()
+{
+    TestSupport::TempTree healthy;
+    healthy.folder(u"a"_s);
+    Platform::FakeFileSystem fileSystem;
+    StalledMount mount(fileSystem, Core::WorkLimits{.threadsPerDevice = 1});
+    const Core::DiskQuestionRunner run = Core::diskQuestionsOnWork(mount.work);
+    QObject asker;
+    std::function<void()> giveUp;
+    QList<QHash<QString, PresenceKind>> answers;
+    const QStringList paths{u"/mnt/hung/a"_s, healthy.path(u"a"_s), healthy.path(u"gone"_s)};
+    Core::askEachPath<PresenceKind>(
+        run, &asker, paths, kindsIn(fileSystem),
+        [&answers](const QHash<QString, PresenceKind> &kinds) { answers.append(kinds); },
+        [&giveUp](QObject *, std::function<void()> then) { giveUp = std::move(then); });
+    QVERIFY(giveUp);
+    // The healthy disk's one thread takes its work in order: once this answers, so have
+    // the batch's healthy paths.
+    bool behind = false;
+    QVERIFY(mount.work.run(
+        Core::WorkShare::disk(healthy.root()), &asker, [] {}, [&behind] { behind = true; }));
+    VEL_TRY_VERIFY(behind);
+    QVERIFY(answers.isEmpty());
+    QCOMPARE(mount.stuck.load(), 1);
+
+    giveUp();
+    QCOMPARE(answers.size(), 1);
+    QCOMPARE(answers.first(), (QHash<QString, PresenceKind>{{paths[1], PresenceKind::Folder},
+                                                            {paths[2], PresenceKind::Missing}}));
+    mount.release.release(1000);
+    VEL_TRY_VERIFY(!mount.work.busy());
+    QCoreApplication::processEvents();
+    QCOMPARE(answers.size(), 1);
+}
+
 // A folder whose name is not UTF-8 is there, and a file is no folder.
 void TestDiskQuestions::theDiskIsAskedByTheNamesOwnBytes()
 {
@@ -70,10 +211,9 @@ void TestDiskQuestions::theDiskIsAskedByTheNamesOwnBytes()
     const QString gone = tree.path(u"gone"_s);
     QCOMPARE(Core::foldersAmong({odd, file, gone}, 60s),
              (QHash<QString, bool>{{odd, true}, {file, false}, {gone, false}}));
-    using Kind = Core::PathPresence::Kind;
-    QCOMPARE(Core::PathPresence::probeDisk(odd), Kind::Folder);
-    QCOMPARE(Core::PathPresence::probeDisk(file), Kind::Other);
-    QCOMPARE(Core::PathPresence::probeDisk(gone), Kind::Missing);
+    QCOMPARE(Core::PathPresence::probeDisk(odd), PresenceKind::Folder);
+    QCOMPARE(Core::PathPresence::probeDisk(file), PresenceKind::Other);
+    QCOMPARE(Core::PathPresence::probeDisk(gone), PresenceKind::Missing);
 }
 
 VEL_TEST_MAIN(TestDiskQuestions)

@@ -229,7 +229,8 @@ void TestFailureText::queueKeepsWhatTheLastBatchFailed()
     f.fileSystem.failCall(FileSystemCall::CopyFile, a, ENOSPC);
     // The work runs at once, on the caller's thread.
     FileOperationQueue queue(
-        [](const WorkShare &, QObject *, std::function<void()> work, std::function<void()> done) {
+        [](const WorkShare &, QObject *, std::function<void()> work, std::function<void()> done,
+           std::function<void()>) {
             work();
             done();
             return true;

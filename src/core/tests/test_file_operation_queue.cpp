@@ -37,7 +37,7 @@ struct Manual
     FileOperationQueue::Runner runner()
     {
         return [this](const WorkShare &, QObject *context, std::function<void()> work,
-                      std::function<void()> done) {
+                      std::function<void()> done, std::function<void()>) {
             jobs.append({context, std::move(work), std::move(done)});
             return true;
         };

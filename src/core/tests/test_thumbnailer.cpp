@@ -160,7 +160,9 @@ void TestThumbnailer::aHungDiskHoldsUpOnlyItsOwnFiles()
     thumbnailer->request(u"/home/c|0.0|32"_s, u"/home/c"_s, 32);
     VEL_TRY_COMPARE(finished.size(), 1);
     QCOMPARE(finished.first().first().toString(), u"/home/c|0.0|32"_s);
-    QCOMPARE(hung->waiting.load(), 1);
+    // The hung file's thread may start after the healthy one has answered; the second
+    // hung file waits for the first, so one at most.
+    VEL_TRY_COMPARE(hung->waiting.load(), 1);
 
     {
         const std::lock_guard lock(hung->mutex);

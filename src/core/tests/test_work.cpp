@@ -14,11 +14,13 @@
 #include "testsupport/test_main.h"
 
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 
@@ -74,6 +76,8 @@ private Q_SLOTS:
     void aPathGoesByTheMountThatHoldsIt_data();
     void aPathGoesByTheMountThatHoldsIt();
     void aLinkIntoAnotherMountGoesByTheMountItLeadsTo();
+    void workReachedThroughALinkObeysItsDevicesBound();
+    void threadsAreMadeOffTheAskingThread();
     void linksAreFollowedOnlyOnTheirOwnDevice_data();
     void linksAreFollowedOnlyOnTheirOwnDevice();
 };
@@ -269,6 +273,88 @@ void TestWork::aLinkIntoAnotherMountGoesByTheMountItLeadsTo()
 
     disk.release();
     VEL_TRY_VERIFY(throughLinkAnswered);
+}
+
+// Through a link into a device whose queue is full, work is refused like any other work
+// past that bound: its asker hears so, and the work never runs.
+void TestWork::workReachedThroughALinkObeysItsDevicesBound()
+{
+    TestSupport::TempTree hungTree;
+    TestSupport::TempTree linkTree;
+    linkTree.symlink(u"into"_s, hungTree.root());
+    HungDisk disk(hungTree.root());
+    std::atomic<int> ran = 0;
+    Core::Work work(Core::WorkLimits{.threadsPerDevice = 1, .queuedPerDevice = 1},
+                    devicesOf(hungTree.root()));
+    const auto releaseOnFailure = qScopeGuard([&disk] { disk.release(); });
+    const auto stuck = [&disk, &ran] {
+        disk.hold(disk.root);
+        ++ran;
+    };
+    QVERIFY(work.run(Core::WorkShare::disk(hungTree.path(u"a"_s)), stuck));
+    VEL_TRY_COMPARE(disk.waiting.load(), 1);
+    QVERIFY(work.run(Core::WorkShare::disk(hungTree.path(u"b"_s)), stuck));
+    QVERIFY(!work.run(Core::WorkShare::disk(hungTree.path(u"c"_s)), stuck)); // full
+
+    QObject asker;
+    int done = 0;
+    int refused = 0;
+    QVERIFY(work.run(
+        Core::WorkShare::disk(linkTree.path(u"into/d"_s)), &asker, stuck, [&done] { ++done; },
+        [&refused] { ++refused; }));
+    // The link's own device takes its work in order: once the next answers, the link was
+    // read and its work handed over or refused.
+    bool next = false;
+    QVERIFY(work.run(
+        Core::WorkShare::disk(linkTree.path(u"e"_s)), &asker, [] {}, [&next] { next = true; }));
+    VEL_TRY_VERIFY(next);
+    QCOMPARE(refused, 1);
+
+    disk.release();
+    VEL_TRY_COMPARE(ran.load(), 2);
+    VEL_TRY_VERIFY(!work.busy());
+    QCOMPARE(ran.load(), 2);
+    QCOMPARE(done, 0);
+}
+
+// Work asked for from the main thread starts the threads it needs, but never on the
+// asking thread: making a thread may wait for the system. One thread is made with the
+// work object, once, wherever that is made.
+void TestWork::threadsAreMadeOffTheAskingThread()
+{
+    struct Starts
+    {
+        std::mutex mutex;
+        QList<std::thread::id> from;
+    };
+    auto starts = std::make_shared<Starts>();
+    Core::Work work(Core::WorkLimits{.threadsPerDevice = 3, .cpuThreads = 2}, devicesOf(u"/hung"_s),
+                    [starts](std::function<void()> serve) {
+                        {
+                            const std::lock_guard lock(starts->mutex);
+                            starts->from.append(std::this_thread::get_id());
+                        }
+                        std::thread(std::move(serve)).detach();
+                    });
+    {
+        const std::lock_guard lock(starts->mutex);
+        QCOMPARE(starts->from.size(), 1);
+        starts->from.clear();
+    }
+    QObject asker;
+    int answers = 0;
+    constexpr int asked = 12;
+    for (int i = 0; i < asked; ++i) {
+        const auto share = i % 3 == 0   ? Core::WorkShare::cpu()
+                           : i % 3 == 1 ? Core::WorkShare::disk(u"/hung/x"_s)
+                                        : Core::WorkShare::disk(u"/home/y"_s);
+        QVERIFY(work.run(
+            share, &asker, [] {}, [&answers] { ++answers; }));
+    }
+    VEL_TRY_COMPARE(answers, asked);
+    const std::lock_guard lock(starts->mutex);
+    QVERIFY(!starts->from.isEmpty());
+    QVERIFY(!starts->from.contains(std::this_thread::get_id()));
 }
 
 void TestWork::linksAreFollowedOnlyOnTheirOwnDevice_data()

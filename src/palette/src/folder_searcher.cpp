@@ -56,7 +56,7 @@ void FolderSearcher::startBuild()
             [root = m_root, walk = m_walk, stop = m_stop.get_token()] {
                 return FolderIndex::build(root, walk, stop);
             },
-            built))
+            built, [built] { built(nullptr); }))
         built(nullptr);
 }
 

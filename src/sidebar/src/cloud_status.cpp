@@ -61,7 +61,7 @@ void findLocations(const Runner &run, QObject *context, const QString &homePath,
 {
     auto result = std::make_shared<QList<CloudLocation>>();
     run(
-        context, [result, homePath] { *result = locations(homePath); },
+        homePath, context, [result, homePath] { *result = locations(homePath); },
         [result, found = std::move(found)] { found(*result); });
 }
 

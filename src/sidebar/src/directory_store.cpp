@@ -3,6 +3,7 @@
 #include "core/app_language.h"
 #include "core/background_pool.h"
 #include "core/canonical_text.h"
+#include "core/disk_questions.h"
 #include "core/localized_text.h"
 #include "core/translation_tables.h"
 
@@ -220,23 +221,27 @@ std::optional<QString> DirectoryStore::existingDirectoryPath(const QString &path
 void DirectoryStore::findFolders(QObject *context, const QStringList &paths,
                                  std::function<void(const QStringList &folders)> then)
 {
-    auto found = std::make_shared<QStringList>();
-    auto work = [paths, found] {
+    using Folder = std::optional<QString>;
+    if (!m_askDisk) {
+        QStringList found;
         for (const QString &path : paths)
-            if (const auto folder = existingDirectoryPath(path))
-                found->append(*folder);
-    };
+            if (const Folder folder = existingDirectoryPath(path))
+                found.append(*folder);
+        return then(found);
+    }
     // The store may go before the answer (at the end of a test); the asker's callback
     // then has nothing to add to.
-    auto done = [store = QPointer(this), found, then = std::move(then)] {
-        if (store)
-            then(*found);
-    };
-    if (!m_askDisk) {
-        work();
-        return done();
-    }
-    m_askDisk(context, std::move(work), std::move(done));
+    Core::askEachPath<Folder>(m_askDisk, context, paths, &existingDirectoryPath,
+                              [store = QPointer(this), paths,
+                               then = std::move(then)](const QHash<QString, Folder> &answers) {
+                                  if (!store)
+                                      return;
+                                  QStringList found;
+                                  for (const QString &path : paths)
+                                      if (const Folder folder = answers.value(path))
+                                          found.append(*folder);
+                                  then(found);
+                              });
 }
 
 std::optional<SidebarCategory> DirectoryStore::addCategory(const QString &name)

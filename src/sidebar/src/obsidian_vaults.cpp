@@ -42,7 +42,7 @@ std::optional<QList<ObsidianVault>> vaultsIn(const QByteArray &content)
     return listed;
 }
 
-void askAtOnce(QObject *, std::function<void()> work, std::function<void()> done)
+void askAtOnce(const QString &, QObject *, std::function<void()> work, std::function<void()> done)
 {
     work();
     done();

@@ -489,14 +489,14 @@ void TestOutlineDrops::droppedFoldersAreCheckedAgainOffTheMainThread()
     const DropSpot spot{f.node(QStringLiteral("A")), 1};
     QCOMPARE(drops->dragMoved(dragged.content, spot).action, Qt::CopyAction);
     QVERIFY(drops->dropped(dragged.content, spot).accepted);
-    QCOMPARE(disk.asked(), 1);
+    QCOMPARE(disk.asked(), 2); // each folder on its own
     bool ticked = false;
     QTimer::singleShot(0, drops.get(), [&ticked] { ticked = true; });
     VEL_TRY_VERIFY(ticked);
     QCOMPARE(f.topNames(0), (QStringList{QStringLiteral("one"), QStringLiteral("two")}));
     QVERIFY(QDir(f.path("loose2")).removeRecursively());
     disk.release();
-    VEL_TRY_COMPARE(disk.answered(), 1);
+    VEL_TRY_COMPARE(disk.answered(), 2);
     QCOMPARE(f.topNames(0),
              (QStringList{QStringLiteral("one"), QStringLiteral("loose"), QStringLiteral("two")}));
 }

@@ -29,7 +29,8 @@ struct HeldRunner
 
     Core::PathPresence::Runner runner()
     {
-        return [this](QObject *, std::function<void()> work, std::function<void()> done) {
+        return [this](const QString &, QObject *, std::function<void()> work,
+                      std::function<void()> done) {
             jobs.append({std::move(work), std::move(done)});
         };
     }
@@ -57,11 +58,13 @@ class TestPathPresence : public QObject
 private Q_SLOTS:
     void nothingIsReadOnTheMainThreadAndUnansweredPathsCountAsThere();
     void aClickIsAnsweredBesideAStuckBatch();
+    void aPathThatHangsHoldsNeitherItsBatchNorTheNext();
     void theOutlineDimsAFolderOnlyOnceTheDiskHasSaidItIsGone();
 };
 
-// Paths are asked in one batch at a time; until it answers they count as there (and a
-// folder), and only answers that change what a row shows are announced.
+// Paths are asked in one batch at a time, each path on its own; until it answers they
+// count as there (and a folder), and only answers that change what a row shows are
+// announced.
 void TestPathPresence::nothingIsReadOnTheMainThreadAndUnansweredPathsCountAsThere()
 {
     HeldRunner held;
@@ -77,9 +80,11 @@ void TestPathPresence::nothingIsReadOnTheMainThreadAndUnansweredPathsCountAsTher
     QCOMPARE(held.jobs.size(), 1); // "/a" alone; the rest wait for it
     held.runNext();
     QCOMPARE(presence.kind(u"/a"_s), Answer::Folder);
-    QCOMPARE(changed.size(), 0); // a folder that is there shows as it did
-    QCOMPARE(held.jobs.size(), 1);
-    held.runNext(); // "/f" and "/gone" together
+    QCOMPARE(changed.size(), 0);   // a folder that is there shows as it did
+    QCOMPARE(held.jobs.size(), 2); // "/f" and "/gone", answered together
+    held.runNext();
+    QCOMPARE(changed.size(), 0);
+    held.runNext();
     QCOMPARE(held.probes, 3);
     QVERIFY(!presence.mayBeFolder(u"/f"_s));
     QVERIFY(!presence.mayExist(u"/gone"_s));
@@ -113,6 +118,35 @@ void TestPathPresence::aClickIsAnsweredBesideAStuckBatch()
     // Known now: the next click is answered at once.
     presence.ask(u"/local"_s, [&](Answer kind) { answers.append(kind); });
     QCOMPARE(answers.size(), 3);
+}
+
+// Once the batch stops waiting, what answered is learnt, the path that hangs stays
+// unanswered (there, as far as the rows know), and the next batch is asked.
+void TestPathPresence::aPathThatHangsHoldsNeitherItsBatchNorTheNext()
+{
+    HeldRunner held;
+    held.disk = {{u"/f"_s, Answer::Other}};
+    std::function<void()> giveUp;
+    Core::PathPresence presence(
+        held.runner(), held.probe(), nullptr,
+        [&giveUp](QObject *, std::function<void()> then) { giveUp = std::move(then); });
+    (void)presence.kind(u"/first"_s);
+    (void)presence.kind(u"/hung"_s);
+    (void)presence.kind(u"/f"_s);
+    held.runNext();
+    QCOMPARE(held.jobs.size(), 2); // "/hung" and "/f"
+    held.jobs.takeFirst();         // "/hung" never answers
+    held.runNext();
+    QVERIFY(presence.mayBeFolder(u"/f"_s)); // learnt with its batch
+    (void)presence.kind(u"/gone"_s);
+    QCOMPARE(held.jobs.size(), 0); // waits for the batch under way
+    QVERIFY(giveUp);
+    std::exchange(giveUp, nullptr)();
+    QVERIFY(!presence.mayBeFolder(u"/f"_s));
+    QCOMPARE(held.jobs.size(), 1);
+    held.runNext();
+    QVERIFY(!presence.mayExist(u"/gone"_s));
+    QCOMPARE(presence.kind(u"/hung"_s), Answer::Unknown);
 }
 
 void TestPathPresence::theOutlineDimsAFolderOnlyOnceTheDiskHasSaidItIsGone()

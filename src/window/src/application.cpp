@@ -6,6 +6,7 @@
 #include "app_windows.h"
 #include "core/app_theme.h"
 #include "core/background_pool.h"
+#include "core/disk_questions.h"
 #include "core/file_item.h"
 #include "core/folder_watch_hub.h"
 #include "core/locale_settings.h"
@@ -118,8 +119,8 @@ int Application::exec()
     // it, letting go of its bus names with its connection.
     m_windows->deleteWindows();
     // A font search in hand would have the application object wait for it as it goes.
-    if (!Core::Work::shared().busy() && Core::diskQuestionPool().activeThreadCount() == 0 &&
-        !Tools::isReadingContent() && Terminal::Ui::stopFindingFallbackFontsIfIdle())
+    if (!Core::Work::shared().busy() && !Tools::isReadingContent() &&
+        Terminal::Ui::stopFindingFallbackFontsIfIdle())
         return status;
     qCWarning(lcApplication) << "background work still running at quit; the process ends now";
     // A call that a FUSE server read and never answers holds its thread, and with it the
@@ -204,11 +205,11 @@ void Application::makeStores()
     m_services.theme = m_theme.get();
     m_savedWindows = std::make_unique<App::SavedWindows>(m_defaults);
     m_services.savedWindows = m_savedWindows.get();
-    // Whether a folder to register is one is asked on the disk question threads: it may
-    // lie on a mount that stopped answering.
+    // Whether a folder to register is one is asked on the threads of its own device: it
+    // may lie on a mount that stopped answering.
     m_directories = std::make_unique<Sidebar::DirectoryStore>(
         *m_platform.fileSystem, Sidebar::DirectoryStore::defaultBaseDir(),
-        Sidebar::DirectoryStore::DefaultCategoryName{}, LocationChecks::diskQuestions());
+        Sidebar::DirectoryStore::DefaultCategoryName{}, Core::diskQuestionsOnWork());
     m_services.directories = m_directories.get();
     m_services.pinnedFiles = Core::PathListStore::makePinnedFiles(m_defaults, this);
     m_services.recentFiles = Core::PathListStore::makeRecentFiles(m_defaults, this);
@@ -238,7 +239,7 @@ void Application::makeStores()
         Sidebar::obsidianConfigFiles(QDir::homePath(), QStandardPaths::writableLocation(
                                                            QStandardPaths::GenericConfigLocation)),
         [] { return Platform::isUrlSchemeHandled(QStringLiteral("obsidian")); },
-        LocationChecks::diskQuestions(), this);
+        Core::diskQuestionsOnWork(), this);
     m_watchHub = std::make_unique<Core::FolderWatchHub>(*m_platform.folderEvents);
     m_services.folderWatchHub = m_watchHub.get();
     plugInQuickLook(m_services.parts, m_services);

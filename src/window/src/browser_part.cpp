@@ -4,6 +4,7 @@
 #include "browser/git_status_model.h"
 #include "commands/browser_panels.h"
 #include "core/archives.h"
+#include "core/disk_questions.h"
 #include "core/duplicate_finder.h"
 #include "core/file_item.h"
 #include "core/file_operation_queue.h"
@@ -49,7 +50,7 @@ struct SharedFileServices
     Core::FileUndoCoordinator undo;
     // Whether the item menu's move destinations are there, asked off the main thread.
     std::unique_ptr<Core::PathPresence> destinations = std::make_unique<Core::PathPresence>(
-        LocationChecks::diskQuestions(), Core::PathPresence::Probe{});
+        Core::diskQuestionsOnWork(), Core::PathPresence::Probe{});
 
     explicit SharedFileServices(const AppServices &s)
         : ops({s.fileSystem, s.trash, s.moveDestinations, &s.center}),
@@ -227,7 +228,7 @@ Browser::BrowserServices browserServices(const AppServices &s, SharedFileService
     Browser::setDiskReaders(b, s.fileSystem, s.extendedAttributes, s.quitting);
     b.runInBackground = &Browser::runOnWorker;
     b.readDisk = &Browser::readDiskOnWorker;
-    b.askDisk = LocationChecks::diskQuestions();
+    b.askDisk = Core::diskQuestionsOnWork();
     b.git = Browser::processGitRunner();
     b.panels = analysisPanels(s);
     // The sheets of the tools.

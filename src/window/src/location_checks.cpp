@@ -1,7 +1,6 @@
 #include "window/location_checks.h"
 
 #include "browser/browser_services.h"
-#include "core/background_pool.h"
 #include "platform/file_system.h"
 
 #include <QHash>
@@ -66,14 +65,6 @@ LocationChecks::LocationChecks(Platform::FileSystem &fileSystem, std::chrono::mi
     : QObject(parent), m_fileSystem(fileSystem), m_limit(limit), m_quitting(std::move(quitting)),
       m_work(work)
 {
-}
-
-std::function<void(QObject *, std::function<void()>, std::function<void()>)>
-LocationChecks::diskQuestions()
-{
-    return [](QObject *context, std::function<void()> work, std::function<void()> done) {
-        Core::runInPool(Core::diskQuestionPool(), context, std::move(work), std::move(done));
-    };
 }
 
 void LocationChecks::plan(const Platform::ShowRequest &request, Planned planned)

@@ -26,7 +26,7 @@ private Q_SLOTS:
         std::function<void()> finishWork;
         Core::FileOperationQueue queue(
             [&](const Core::WorkShare &, QObject *, std::function<void()> work,
-                std::function<void()> done) {
+                std::function<void()> done, std::function<void()>) {
                 finishWork = [work, done] {
                     work();
                     done();
@@ -66,7 +66,7 @@ private Q_SLOTS:
         TestSupport::FakeClock clock;
         Core::FileOperationQueue queue(
             [](const Core::WorkShare &, QObject *, std::function<void()> work,
-               std::function<void()> done) {
+               std::function<void()> done, std::function<void()>) {
                 work();
                 done();
                 return true;

@@ -5,6 +5,7 @@
 #include "browser/git_status.h"
 #include "browser/item_action_services.h"
 #include "browser/quick_look_port.h"
+#include "core/disk_questions.h"
 #include "core/file_item.h"
 #include "core/file_search.h"
 #include "core/file_sort_order.h"
@@ -138,9 +139,11 @@ struct BrowserServices
     // Lists and reads folders: none, with `runInBackground`.
     DiskRunner readDisk;
     // Asks the disk what is at a path the user clicked, which may lie on a network mount
-    // that stopped answering: on threads of their own, so that a status call stuck there
-    // holds up neither the window nor the listings. None: the disk is read at once.
-    BackgroundRunner askDisk;
+    // that stopped answering: on the threads of the path's device, so that a status call
+    // stuck there holds up neither the window, the listings nor other disks. A question
+    // that is not run leaves its answer unset ("did not answer"). None: the disk is read
+    // at once.
+    Core::DiskQuestionRunner askDisk;
     // Runs a step that need not hold up the paints already asked for (a large listing's
     // tags) after them; empty: at once.
     std::function<void(QObject *context, std::function<void()> step)> afterPendingPaints;
@@ -169,10 +172,10 @@ struct BrowserServices
 void setDiskReaders(BrowserServices &services, Platform::FileSystem &fileSystem,
                     Platform::ExtendedAttributes &attributes, std::stop_token quitting);
 
-// Asks the disk with the services' askDisk: `work` off the main thread (at once without
-// askDisk), then `done` on the main thread unless `context` went meanwhile.
-void askDisk(const BrowserServices &services, QObject *context, std::function<void()> work,
-             std::function<void()> done);
+// Asks the disk about `path` with the services' askDisk: `work` off the main thread (at
+// once without askDisk), then `done` on the main thread unless `context` went meanwhile.
+void askDisk(const BrowserServices &services, const QString &path, QObject *context,
+             std::function<void()> work, std::function<void()> done);
 
 // Reads the disk at `path` with the services' readDisk (runInBackground without it).
 // False when the disk refused the work: nothing runs.

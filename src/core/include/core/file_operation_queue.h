@@ -27,9 +27,11 @@ class FileOperationQueue : public QObject
 public:
     using Clock = std::chrono::steady_clock;
     // Runs `work` on a thread of `share`, then `done` on the main thread unless `context`
-    // died. False when the share refuses more work: nothing runs.
-    using Runner = std::function<bool(const WorkShare &share, QObject *context,
-                                      std::function<void()> work, std::function<void()> done)>;
+    // died. False when the share refuses more work: nothing runs. Refused later (Work::run:
+    // a link into a device whose queue is full), `refused` runs instead of `done`.
+    using Runner =
+        std::function<bool(const WorkShare &share, QObject *context, std::function<void()> work,
+                           std::function<void()> done, std::function<void()> refused)>;
 
     enum class Kind
     {

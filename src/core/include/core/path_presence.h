@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/disk_questions.h"
+
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -14,8 +16,9 @@ namespace Core {
 // main thread, a path on a network mount that has stopped answering would freeze the
 // window. A path not answered yet counts as there, so nothing is greyed or hidden on a
 // guess; an answer that changes whether a path is there or a folder is announced.
-// Checks run one batch at a time, so a mount that hangs holds one thread, not one per
-// row. Main thread.
+// Checks run one batch at a time, each path on its own device's threads: a path on a
+// mount that hangs holds neither the other paths of its batch (it stays unanswered once
+// the batch stops waiting) nor the batches after it. Main thread.
 class PathPresence : public QObject
 {
     Q_OBJECT
@@ -27,15 +30,15 @@ public:
         Folder,
         Other
     };
-    // Runs `work` off the main thread, then `done` on it unless `context` is gone.
-    using Runner = std::function<void(QObject *context, std::function<void()> work,
-                                      std::function<void()> done)>;
+    // Runs a question about a path off the main thread, then its answer on it.
+    using Runner = DiskQuestionRunner;
     // What is at a path; called off the main thread.
     using Probe = std::function<Kind(const QString &path)>;
 
     // Without a runner nothing is asked and every path counts as there, but `ask` reads
-    // the disk at once.
-    PathPresence(Runner run, Probe probe, QObject *parent = nullptr);
+    // the disk at once. `patience` says when a batch stops waiting for its last answers.
+    PathPresence(Runner run, Probe probe, QObject *parent = nullptr,
+                 DiskPatience patience = diskPatience());
 
     // What was last learnt of `path`; the first question about it starts a check.
     Kind kind(const QString &path);
@@ -60,6 +63,7 @@ private:
 
     Runner m_run;
     Probe m_probe;
+    DiskPatience m_patience;
     QHash<QString, Kind> m_known;
     QStringList m_queued;
     bool m_batchUnderWay = false;

@@ -53,8 +53,10 @@ public:
     // The device a path is on, asked on the caller's thread: it must not touch the path
     // (the mount table's answer, say). Without it, Platform::mountDeviceOf.
     using DeviceOf = std::function<std::uint64_t(const QString &path)>;
+    // Starts a detached thread that runs `serve`. Without it, std::thread.
+    using StartThread = std::function<void(std::function<void()> serve)>;
 
-    explicit Work(WorkLimits limits = {}, DeviceOf deviceOf = {});
+    explicit Work(WorkLimits limits = {}, DeviceOf deviceOf = {}, StartThread startThread = {});
     // Work still queued is dropped; work running keeps what it needs and ends on its own.
     ~Work();
     Work(const Work &) = delete;
@@ -65,20 +67,25 @@ public:
 
     // Runs `work` on a thread of `share`, then `done` on the thread of `context`, unless
     // `context` is gone by then. The two share their result through what they capture.
-    // False when the share's queue is full: nothing runs, and the caller says so.
+    // False when the share's queue is full: nothing runs, and the caller says so. Work on
+    // a path through a symbolic link into another device's mount may still be refused
+    // once the link is read, by that device's full queue: `refused` then runs on the
+    // thread of `context` instead of `done`, or without it `done` runs, `work` not.
     [[nodiscard]] bool run(const WorkShare &share, QObject *context, std::function<void()> work,
-                           std::function<void()> done);
-    // The same with an answer: `done` gets what `work` gave.
+                           std::function<void()> done, std::function<void()> refused = {});
+    // The same with an answer: `done` gets what `work` gave; refused once the link is
+    // read, `refused` runs (nothing without it).
     template <typename Answer>
     [[nodiscard]] bool ask(const WorkShare &share, QObject *context, std::function<Answer()> work,
-                           std::function<void(Answer)> done)
+                           std::function<void(Answer)> done, std::function<void()> refused = {})
     {
         auto answer = std::make_shared<std::optional<Answer>>();
         return run(
             share, context, [work = std::move(work), answer] { answer->emplace(work()); },
-            [done = std::move(done), answer] { done(std::move(**answer)); });
+            [done = std::move(done), answer] { done(std::move(**answer)); },
+            refused ? std::move(refused) : [] {});
     }
-    // The same with no answer.
+    // The same with no answer; refused once a link is read, the work is dropped.
     [[nodiscard]] bool run(const WorkShare &share, std::function<void()> work);
     // Runs `work` at once on an idle thread of the share the calling thread works for (the
     // processor's off a thread of this object); false, and nothing runs, when none idles.
@@ -92,6 +99,9 @@ public:
     struct State; // shared with the threads, which may outlive this object
 
 private:
+    bool runOrRefuse(const WorkShare &share, std::function<void()> work,
+                     std::function<void()> refuse);
+
     std::shared_ptr<State> m_state;
 };
 

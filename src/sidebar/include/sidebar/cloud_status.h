@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/disk_questions.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -35,9 +37,9 @@ namespace CloudStatus {
 // Reads the disk: the home folder may lie on a network mount that stopped answering,
 // so a view asks through findLocations.
 QList<CloudLocation> locations(const QString &homePath);
-// Runs `work` off the main thread, then `done` on it unless `context` is gone.
-using Runner =
-    std::function<void(QObject *context, std::function<void()> work, std::function<void()> done)>;
+// Asks the disk about a path off the main thread (on the threads of its device), then
+// answers on the main thread.
+using Runner = Core::DiskQuestionRunner;
 // Finds the locations with `run`, then hands them to `found` on the main thread unless
 // `context` went meanwhile.
 void findLocations(const Runner &run, QObject *context, const QString &homePath,

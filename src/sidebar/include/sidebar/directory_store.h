@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/registered_folders.h"
+#include "core/disk_questions.h"
 #include "core/item_moves.h"
 #include "core/result.h"
 #include "sidebar/directory_tree.h"
@@ -30,9 +31,8 @@ class DirectoryStore : public QObject, public App::RegisteredFolders
     Q_OBJECT
 public:
     using DefaultCategoryName = std::function<QString()>;
-    // Runs `work` off the main thread, then `done` on it unless `context` is gone.
-    using Runner = std::function<void(QObject *context, std::function<void()> work,
-                                      std::function<void()> done)>;
+    // Asks the disk about a path off the main thread, then answers on it.
+    using Runner = Core::DiskQuestionRunner;
 
     // Creates the base folder and its Icons folder when missing, then loads the file.
     // defaultCategoryName gives the name of the category made when there is none; it is
@@ -82,10 +82,10 @@ public:
     // the disk: the window asks through findFolders.
     static std::optional<QString> existingDirectoryPath(const QString &path);
     // The standardized paths of those of `paths` that name existing folders, in order,
-    // handed to `then` on the main thread unless `context` went meanwhile. The disk is
-    // asked with the store's runner: a path on a network mount that stopped answering
-    // holds up neither the window nor the answers for other questions. No time limit:
-    // a slow but live folder is still a folder.
+    // handed to `then` on the main thread unless `context` went meanwhile. Each path is
+    // asked on its own with the store's runner: a path on a network mount that stopped
+    // answering holds up neither the window nor the other paths, which are answered once
+    // the batch stops waiting for it (Core::askEachPath); it is left out.
     void findFolders(QObject *context, const QStringList &paths,
                      std::function<void(const QStringList &folders)> then);
 

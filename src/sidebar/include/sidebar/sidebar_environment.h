@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/disk_questions.h"
 #include "core/file_drop_planner.h"
 #include "sidebar/sidebar_services.h"
 
@@ -61,9 +62,10 @@ struct SidebarEnvironment
     // by `runInBackground` off the main thread.
     Core::FileDropPlanner::Plan dropPlan;
     Core::FileDropPlanner::Runner runInBackground;
-    // Where the rows ask the disk whether their paths are there: threads that a mount
-    // that hangs may hold without holding up listings. Without it, `runInBackground`.
-    Core::FileDropPlanner::Runner askDisk;
+    // Where the rows ask the disk whether their paths are there: each on the threads of
+    // its own device, which a mount that hangs may hold without holding up listings or
+    // other disks. Without it, `runInBackground`.
+    Core::DiskQuestionRunner askDisk;
     SidebarClock clock;
     // Several folders at once; empty when the user cancels.
     std::function<QStringList(QWidget *parent, const FolderRequest &request)> chooseFolders;

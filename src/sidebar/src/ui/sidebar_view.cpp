@@ -53,8 +53,14 @@ SidebarView::SidebarView(SidebarEnvironment environment, QWidget *parent)
     setAcceptDrops(true);
     m_presence = new FolderPresence(m_env.makeFolderWatcher, this);
     connect(m_presence, &FolderPresence::folderChanged, this, &SidebarView::folderPresenceChanged);
-    m_paths =
-        new Core::PathPresence(m_env.askDisk ? m_env.askDisk : m_env.runInBackground, {}, this);
+    Core::DiskQuestionRunner askDisk = m_env.askDisk;
+    if (!askDisk)
+        askDisk = [run = m_env.runInBackground](const QString &, QObject *context,
+                                                std::function<void()> work,
+                                                std::function<void()> done) {
+            run(context, std::move(work), std::move(done));
+        };
+    m_paths = new Core::PathPresence(std::move(askDisk), {}, this);
     // Queued: an answer may come while a row is drawn or a list is being rebuilt.
     connect(m_paths, &Core::PathPresence::changed, this, &SidebarView::pathPresenceChanged,
             Qt::QueuedConnection);

@@ -46,13 +46,6 @@ public:
     // mount, say) is not reachable at once.
     void plan(const Platform::ShowRequest &request, Planned planned);
 
-    // Runs other questions to the disk on threads of their own (Core::diskQuestionPool:
-    // whether a folder shown in the sidebar is there, say), then their answer on the main
-    // thread.
-    static std::function<void(QObject *context, std::function<void()> work,
-                              std::function<void()> done)>
-    diskQuestions();
-
 private:
     struct Check;
     void askEach(const std::shared_ptr<Check> &check, const QStringList &paths);

@@ -4,6 +4,7 @@
 #include "browser/browser_services.h"
 #include "browser/file_browser_view.h"
 #include "core/app_theme.h"
+#include "core/disk_questions.h"
 #include "core/file_operation_queue.h"
 #include "core/file_ops.h"
 #include "core/localized_text.h"
@@ -306,7 +307,7 @@ QWidget *ContentView::buildBrowserColumn()
     m_tabDivider->setFrameShadow(QFrame::Plain);
     m_tabDivider->setForegroundRole(QPalette::Mid);
     layout->addWidget(m_tabDivider);
-    m_launcher = new FolderLauncher(*m_services.directories, LocationChecks::diskQuestions());
+    m_launcher = new FolderLauncher(*m_services.directories, Core::diskQuestionsOnWork());
     m_tabContent->addLauncher(m_launcher);
     layout->addWidget(m_tabContent, 1);
     layout->addWidget(new OperationRow(*m_operations, m_services.windowClock()));

@@ -5,6 +5,7 @@
 #include "app/main_window_state.h"
 #include "core/app_theme.h"
 #include "core/background_pool.h"
+#include "core/disk_questions.h"
 #include "core/file_list_cache.h"
 #include "core/file_metadata.h"
 #include "core/notification_center.h"
@@ -36,7 +37,7 @@ namespace Names = Core::Names;
 PaletteHost::PaletteHost(const AppServices &services, App::BrowserTabsModel &tabs,
                          App::MainWindowState &state, Hooks hooks, QWidget *host)
     : QObject(host), m_services(services), m_tabs(tabs), m_state(state), m_hooks(std::move(hooks)),
-      m_host(host), m_paths(new Core::PathPresence(LocationChecks::diskQuestions(), {}, this))
+      m_host(host), m_paths(new Core::PathPresence(Core::diskQuestionsOnWork(), {}, this))
 {
     Q_ASSERT(m_services.paletteUsage && m_services.folderSearcher && m_hooks.openDirectory &&
              m_hooks.moveItems && m_hooks.focusTerminal);

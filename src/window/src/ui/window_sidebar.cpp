@@ -1,6 +1,7 @@
 #include "ui/window_sidebar.h"
 
 #include "browser/browser_services.h"
+#include "core/disk_questions.h"
 #include "core/file_ops.h"
 #include "core/folder_watcher.h"
 #include "core/opening.h"
@@ -50,7 +51,7 @@ WindowSidebar::WindowSidebar(const AppServices &services, App::BrowserTabsModel 
     env.runInBackground = &Browser::runOnWorker;
     // The rows' paths may lie on a mount that hangs: asked on the threads that the
     // window's location checks use, which a stuck status call may hold.
-    env.askDisk = LocationChecks::diskQuestions();
+    env.askDisk = Core::diskQuestionsOnWork();
     // The items move as one batch of the window; a failure beeps when it is done.
     env.mover.move = [move = m_hooks.moveItems](const QStringList &items, const QString &folder) {
         return move(items, folder, Qt::MoveAction);
@@ -125,7 +126,7 @@ void WindowSidebar::refreshCloudLocations()
 {
     const quint64 reading = ++m_cloudReadings;
     Sidebar::CloudStatus::findLocations(
-        LocationChecks::diskQuestions(), this, QDir::homePath(),
+        Core::diskQuestionsOnWork(), this, QDir::homePath(),
         [this, reading](const QList<Sidebar::CloudLocation> &found) {
             if (reading == m_cloudReadings)
                 m_view->setCloudLocations(found);

@@ -4,6 +4,7 @@
 #include <QMetaObject>
 #include <QObject>
 #include <QPointer>
+#include <QString>
 #include <QThreadPool>
 
 #include <condition_variable>
@@ -22,8 +23,8 @@ namespace TestSupport {
 class HeldDisk
 {
 public:
-    using Runner = std::function<void(QObject *context, std::function<void()> work,
-                                      std::function<void()> done)>;
+    using Runner = std::function<void(const QString &path, QObject *context,
+                                      std::function<void()> work, std::function<void()> done)>;
 
     HeldDisk() = default;
     ~HeldDisk()
@@ -38,7 +39,8 @@ public:
     // `context` is gone by then.
     Runner runner()
     {
-        return [this](QObject *context, std::function<void()> work, std::function<void()> done) {
+        return [this](const QString &, QObject *context, std::function<void()> work,
+                      std::function<void()> done) {
             ++m_asked;
             m_threads.start([this, work = std::move(work), done = std::move(done),
                              alive = QPointer<QObject>(context), answered = m_answered] {
