@@ -96,7 +96,7 @@ struct Fixture
     Core::SmartFoldersStore *smartFolders = nullptr;
     Browser::BrowserPresenters presenters;
     Browser::QuickLookPort quickLook;
-    Browser::DiskRunner askDisk; // none: the disk is read at once
+    Core::DiskQuestionRunner askDisk; // none: the disk is read at once
     App::BrowserTabsModel tabs{settings.defaults, App::BrowserTabsModel::Restore::Nothing};
     // File operations on an empty file system of their own, which "disk" does not show.
     Platform::FakeFileSystem fileSystem;

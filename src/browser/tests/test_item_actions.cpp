@@ -578,10 +578,10 @@ private Q_SLOTS:
         TestSupport::HeldDisk disk;
         act.services.fileSystem = &act.f.fileSystem;
         act.services.attributes = &attributes;
-        act.services.readDisk = [runner = disk.runner()](const QString &, QObject *context,
+        act.services.readDisk = [runner = disk.runner()](const QString &path, QObject *context,
                                                          std::function<void()> work,
                                                          std::function<void()> done) {
-            runner(context, std::move(work), std::move(done));
+            runner(path, context, std::move(work), std::move(done));
             return true;
         };
         Browser::FileBrowserView &view = act.make();
