@@ -231,17 +231,19 @@ void DirectoryStore::findFolders(QObject *context, const QStringList &paths,
     }
     // The store may go before the answer (at the end of a test); the asker's callback
     // then has nothing to add to.
-    Core::askEachPath<Folder>(m_askDisk, context, paths, &existingDirectoryPath,
-                              [store = QPointer(this), paths,
-                               then = std::move(then)](const QHash<QString, Folder> &answers) {
-                                  if (!store)
-                                      return;
-                                  QStringList found;
-                                  for (const QString &path : paths)
-                                      if (const Folder folder = answers.value(path))
-                                          found.append(*folder);
-                                  then(found);
-                              });
+    Core::askEachPath<Folder>(
+        m_askDisk, context, paths, &existingDirectoryPath,
+        [store = QPointer(this), paths,
+         then = std::move(then)](const QHash<QString, Folder> &answers) {
+            if (!store)
+                return;
+            QStringList found;
+            for (const QString &path : paths)
+                if (const Folder folder = answers.value(path))
+                    found.append(*folder);
+            then(found);
+        },
+        m_patience);
 }
 
 std::optional<SidebarCategory> DirectoryStore::addCategory(const QString &name)

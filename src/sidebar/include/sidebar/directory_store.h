@@ -88,6 +88,8 @@ public:
     // the batch stops waiting for it (Core::askEachPath); it is left out.
     void findFolders(QObject *context, const QStringList &paths,
                      std::function<void(const QStringList &folders)> then);
+    // When findFolders stops waiting for a path (Core::diskPatience unless set).
+    void setDiskPatience(Core::DiskPatience patience) { m_patience = std::move(patience); }
 
     // Category edits. Names are trimmed; an empty name changes nothing.
     std::optional<SidebarCategory> addCategory(const QString &name);
@@ -174,6 +176,7 @@ private:
     IconFolder m_icons;
     DefaultCategoryName m_defaultCategoryName;
     Runner m_askDisk;
+    Core::DiskPatience m_patience = Core::diskPatience();
     DirectoryTree m_tree;
     // The category made in memory when the file had none; cleared by the first save.
     std::optional<QUuid> m_unwrittenDefaultCategory;
