@@ -1,11 +1,13 @@
 #include "core/background_saver.h"
 
 #include "core/work.h"
+#include "platform/last_writes.h"
 
 #include <QMetaObject>
 #include <QObject>
 #include <QString>
 
+#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdint>
@@ -35,6 +37,11 @@ struct BackgroundSaver::State
     QObject *context = nullptr;
     std::optional<QByteArray> pending;
     std::vector<Done> pendingDone;
+    // The content a thread is writing now.
+    std::optional<QByteArray> inFlight;
+    // What was not written went to a writer that outlives the application: the saver's
+    // threads write nothing more.
+    bool handedOver = false;
     // A thread writes, or is about to.
     bool running = false;
     Result<void> last;
@@ -75,6 +82,39 @@ private:
     std::set<std::uint64_t> m_devices;
 };
 
+// Whether the application is quitting.
+std::atomic<bool> applicationQuitting{false};
+
+// The savers that live, for handing over their content at quit.
+class LiveSavers
+{
+public:
+    static LiveSavers &instance()
+    {
+        static LiveSavers *const savers = new LiveSavers;
+        return *savers;
+    }
+    void add(const std::shared_ptr<BackgroundSaver::State> &state)
+    {
+        std::lock_guard lock(m_mutex);
+        m_states.insert(state);
+    }
+    void remove(const std::shared_ptr<BackgroundSaver::State> &state)
+    {
+        std::lock_guard lock(m_mutex);
+        m_states.erase(state);
+    }
+    std::vector<std::shared_ptr<BackgroundSaver::State>> all()
+    {
+        std::lock_guard lock(m_mutex);
+        return {m_states.begin(), m_states.end()};
+    }
+
+private:
+    std::mutex m_mutex;
+    std::set<std::shared_ptr<BackgroundSaver::State>> m_states;
+};
+
 // Called with the state's mutex held, so that the context cannot go meanwhile; a posted
 // call that the context never receives goes with it.
 void report(QObject *context, std::vector<BackgroundSaver::Done> done, const Result<void> &written)
@@ -98,21 +138,61 @@ BackgroundSaver::BackgroundSaver(Write write, QObject *context, QString path)
     : m_state(std::make_shared<State>(std::move(write), std::move(path)))
 {
     m_state->context = context;
+    LiveSavers::instance().add(m_state);
 }
 
 BackgroundSaver::~BackgroundSaver()
 {
-    (void)waitUntilSaved(lastWriteBound);
+    if (applicationQuitting)
+        (void)handOver(*m_state);
+    else
+        (void)waitUntilSaved(lastWriteBound);
+    LiveSavers::instance().remove(m_state);
     std::lock_guard lock(m_state->mutex);
     m_state->context = nullptr;
+}
+
+void BackgroundSaver::quitting()
+{
+    applicationQuitting = true;
+}
+
+bool BackgroundSaver::isQuitting()
+{
+    return applicationQuitting;
+}
+
+bool BackgroundSaver::handOverAtQuit()
+{
+    quitting();
+    bool handed = false;
+    for (const std::shared_ptr<State> &state : LiveSavers::instance().all())
+        handed = handOver(*state) || handed;
+    return handed;
+}
+
+bool BackgroundSaver::handOver(State &state)
+{
+    std::lock_guard lock(state.mutex);
+    // The newest content: what waits, else what is being written, which the application
+    // ending would cut off.
+    std::optional<QByteArray> content = state.pending ? state.pending : state.inFlight;
+    if (!content || state.path.isEmpty())
+        return false;
+    state.pending.reset();
+    state.pendingDone.clear();
+    state.inFlight.reset();
+    state.handedOver = true;
+    return Platform::writeWhenLetGo(state.path, *content);
 }
 
 void BackgroundSaver::writeInTurn(const std::shared_ptr<State> &state)
 {
     std::unique_lock lock(state->mutex);
-    while (state->pending) {
+    while (state->pending && !state->handedOver) {
         const QByteArray content = std::move(*state->pending);
         state->pending.reset();
+        state->inFlight = content;
         std::vector<Done> done = std::move(state->pendingDone);
         state->pendingDone.clear();
         lock.unlock();
@@ -120,6 +200,7 @@ void BackgroundSaver::writeInTurn(const std::shared_ptr<State> &state)
         if (state->device)
             UnansweringDevices::instance().answered(*state->device);
         lock.lock();
+        state->inFlight.reset();
         state->last = written;
         report(state->context, std::move(done), written);
     }
@@ -132,6 +213,11 @@ void BackgroundSaver::save(QByteArray content, Done done)
     std::unique_lock lock(m_state->mutex);
     m_state->pending = std::move(content);
     m_state->pendingDone.push_back(std::move(done));
+    if (m_state->handedOver) {
+        lock.unlock();
+        (void)handOver(*m_state);
+        return;
+    }
     if (m_state->running)
         return;
     m_state->running = true;
@@ -159,6 +245,8 @@ Result<void> BackgroundSaver::waitUntilSaved(std::chrono::milliseconds bound)
     std::unique_lock lock(m_state->mutex);
     if (!m_state->running)
         return m_state->last;
+    if (applicationQuitting)
+        return stillWriting();
     if (device && UnansweringDevices::instance().contains(*device))
         return stillWriting();
     if (!m_state->settled.wait_for(lock, bound, [this] { return !m_state->running; })) {

@@ -205,7 +205,12 @@ UserDefaults::UserDefaults(const QString &filePath, BackgroundSaver::Write write
     m_saveTimer.setInterval(saveDelay);
     connect(&m_saveTimer, &QTimer::timeout, this, [this] { save(); });
     if (auto *app = QCoreApplication::instance())
-        connect(app, &QCoreApplication::aboutToQuit, this, [this] { flush(); });
+        // Handed to the saver without waiting for the disk: what is still unwritten when
+        // the application ends is written by a writer that outlives it.
+        connect(app, &QCoreApplication::aboutToQuit, this, [this] {
+            if (m_dirty)
+                save();
+        });
     load();
 }
 
@@ -447,7 +452,8 @@ bool UserDefaults::flush()
     if (m_dirty)
         save();
     const Result<void> written = m_saver.waitUntilSaved();
-    if (!written && written.error().code == ETIMEDOUT)
+    // At quit the write is left to finish, or handed over, without a wait.
+    if (!written && written.error().code == ETIMEDOUT && !BackgroundSaver::isQuitting())
         qCWarning(lcSettings) << "the settings file is still being written" << m_filePath;
     return bool(written);
 }

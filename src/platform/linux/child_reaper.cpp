@@ -109,24 +109,6 @@ struct GroupToKill
     bool settled = false;
 };
 
-// Closes every descriptor but the leaders', so that the watcher holds no socket, bus
-// connection, lock or pipe of the application (a pipe held open would keep whoever
-// reads the application's output waiting). Only calls that are safe after fork().
-void closeAllBut(const std::vector<int> &kept, int openLimit)
-{
-    unsigned int from = 0;
-    for (const int descriptor : kept) {
-        if (unsigned(descriptor) > from &&
-            ::syscall(SYS_close_range, from, unsigned(descriptor) - 1, 0) != 0)
-            for (int each = int(from); each < descriptor; ++each)
-                ::close(each);
-        from = unsigned(descriptor) + 1;
-    }
-    if (::syscall(SYS_close_range, from, ~0U, 0) != 0)
-        for (int each = int(from); each < openLimit; ++each)
-            ::close(each);
-}
-
 // Kills the group only while its leader runs: as long as it has not been reaped, no
 // other process can be given its id.
 void killWhileLed(const GroupToKill &entry)
@@ -211,14 +193,10 @@ void killWhenGraceEnds(const std::vector<ClosingChild> &children)
         std::sort(kept.begin(), kept.end());
         std::vector<pollfd> polled(groups.size());
         std::vector<std::size_t> positions(groups.size());
-        rlimit limit{};
-        const int openLimit =
-            ::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < rlim_t(INT_MAX)
-                ? int(limit.rlim_cur)
-                : 65536;
+        const int openLimit = openDescriptorLimit();
         const pid_t watcher = ::fork();
         if (watcher == 0) {
-            closeAllBut(kept, openLimit);
+            closeDescriptorsBut(kept, openLimit);
             // Out of the application's session, so that the terminal it was started from
             // hanging up does not end the watcher early.
             ::setsid();

@@ -10,7 +10,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <climits>
 #include <vector>
+
+#include <sys/resource.h>
 
 #include <sys/syscall.h>
 #include <sys/types.h>
@@ -39,6 +42,37 @@ inline int processFd(pid_t child)
     (void)child;
     return -1;
 #endif
+}
+
+// How many descriptors a process may have open, read before fork() for closing them all
+// after it.
+inline int openDescriptorLimit()
+{
+    rlimit limit{};
+    return ::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < rlim_t(INT_MAX)
+               ? int(limit.rlim_cur)
+               : 65536;
+}
+
+// In a child forked to outlive the application: closes every descriptor but `kept`
+// (sorted), so that the child holds no socket, bus connection, lock or pipe of the
+// application (a pipe held open would keep whoever reads the application's output
+// waiting). Only calls that are safe after fork().
+inline void closeDescriptorsBut(const std::vector<int> &kept, int openLimit)
+{
+    unsigned int from = 0;
+    for (const int descriptor : kept) {
+        if (descriptor < 0)
+            continue;
+        if (unsigned(descriptor) > from &&
+            ::syscall(SYS_close_range, from, unsigned(descriptor) - 1, 0) != 0)
+            for (int each = int(from); each < descriptor; ++each)
+                ::close(each);
+        from = unsigned(descriptor) + 1;
+    }
+    if (::syscall(SYS_close_range, from, ~0U, 0) != 0)
+        for (int each = int(from); each < openLimit; ++each)
+            ::close(each);
 }
 
 } // namespace Platform

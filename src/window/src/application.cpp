@@ -6,6 +6,7 @@
 #include "app_windows.h"
 #include "core/app_theme.h"
 #include "core/background_pool.h"
+#include "core/background_saver.h"
 #include "core/disk_questions.h"
 #include "core/file_item.h"
 #include "core/folder_watch_hub.h"
@@ -25,6 +26,7 @@
 #include "platform/desktop_apps.h"
 #include "platform/heap_growth.h"
 #include "platform/host_name.h"
+#include "platform/last_writes.h"
 #include "platform/locale_codeset.h"
 #include "platform/pseudo_terminal.h"
 #include "platform/sound.h"
@@ -88,6 +90,7 @@ Application::Application(Platform::Services platform, Core::UserDefaults &defaul
     // a start meanwhile opens a window of its own instead of handing its locations to a
     // program that is ending.
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
+        Core::BackgroundSaver::quitting();
         m_quitStop.request_stop();
         if (m_platform.instance)
             m_platform.instance->letGo();
@@ -118,20 +121,26 @@ int Application::exec()
     // is not waited for: a read stuck on a share never ends, and the process ends around
     // it, letting go of its bus names with its connection.
     m_windows->deleteWindows();
+    // The last settings go to their savers without waiting for the disk; what is not
+    // written yet is handed to writers that outlive the application, so that a disk that
+    // does not answer holds them alone.
+    (void)m_defaults.flush();
+    if (m_directories)
+        (void)m_directories->flush();
+    const bool handedOver = Core::BackgroundSaver::handOverAtQuit();
     // A font search in hand would have the application object wait for it as it goes.
-    if (!Core::Work::shared().busy() && !Tools::isReadingContent() &&
+    if (!handedOver && !Core::Work::shared().busy() && !Tools::isReadingContent() &&
         Terminal::Ui::stopFindingFallbackFontsIfIdle())
         return status;
-    qCWarning(lcApplication) << "background work still running at quit; the process ends now";
+    if (!handedOver)
+        qCWarning(lcApplication) << "background work still running at quit; the process ends now";
     // A call that a FUSE server read and never answers holds its thread, and with it the
     // process's descriptors and its bus connection, until that server goes, whatever
     // signal comes: the names are let go here, or the next start would hand its folders
     // to this process.
     m_platform.instance.reset();
-    (void)m_defaults.flush();
-    if (m_directories)
-        (void)m_directories->flush();
     std::fflush(nullptr);
+    Platform::letLastWritesStart();
     std::_Exit(status);
 }
 

@@ -18,10 +18,14 @@ namespace Core {
 // started to be written when newer content comes is replaced by it, so a burst of
 // changes costs one write, no two writes of the file ever run at once, and the newest
 // content is always the one that lands. Owned by the store whose file it writes; when it
-// goes (at the latest when the application quits) it waits for the last write, within a
-// bound, and otherwise lets that write finish by itself. Once a wait on a disk has run
-// out, no later wait for a file on that disk waits at all until a write there ends, so
-// that quitting waits one bound in all, not one per file and flush.
+// goes it waits for the last write, within a bound, and otherwise lets that write finish
+// by itself. Once a wait on a disk has run out, no later wait for a file on that disk
+// waits at all until a write there ends.
+//
+// Quitting waits for no disk: once the application quits (quitting()), no wait waits,
+// and the content not yet written when the application ends (handOverAtQuit(), or the
+// saver going) is handed to a writer that outlives the application
+// (Platform::writeWhenLetGo), which writes it once the application has ended.
 class BackgroundSaver
 {
 public:
@@ -51,10 +55,25 @@ public:
     // True from save() until the content is written.
     bool isSaving() const;
 
-private:
+    // From now on the application is quitting: no wait for a write waits, and content
+    // saved to a saver whose content was handed over goes straight to a writer of its
+    // own, which writes after the one before it.
+    static void quitting();
+    static bool isQuitting();
+    // Hands the newest content not yet written of every saver of a file to a writer that
+    // outlives the application, and returns at once; the savers write nothing more
+    // themselves. True when anything was handed over: the process then ends with
+    // Platform::letLastWritesStart() as the last thing before it.
+    static bool handOverAtQuit();
+
+    // What a saver and its writes share; the savers that live are known by it.
     struct State;
+
+private:
     // Writes what is handed over until nothing is left, on the saver's thread.
     static void writeInTurn(const std::shared_ptr<State> &state);
+    // Hands what the state has not written to a writer; true when there was any.
+    static bool handOver(State &state);
 
     std::shared_ptr<State> m_state;
 };

@@ -79,7 +79,7 @@ RemoteAccessServer::RemoteAccessServer(RemoteServerSetup setup, QObject *parent)
     : RemoteServer(parent), m_setup(std::move(setup)),
       m_file([folder = m_setup.folder](
                  const QByteArray &json) { return RemoteIdentity::saveJson(folder, json); },
-             this, m_setup.folder),
+             this, m_setup.folder + QLatin1Char('/') + RemoteIdentity::fileName),
       m_sources(std::make_unique<Sources>(m_setup.front ? *m_setup.front : *this))
 {
     Q_ASSERT(m_setup.hostName);
