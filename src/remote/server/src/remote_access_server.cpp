@@ -46,10 +46,12 @@ public:
         if (auto *source = m_server.source())
             source->remoteRestoreSize(path);
     }
-    QList<Protocol::RemoteShelfSection> shelf() const override
+    void shelf(ShelfReply reply) override
     {
-        const auto *files = m_server.fileSource();
-        return files ? files->shelf() : QList<Protocol::RemoteShelfSection>{};
+        if (auto *files = m_server.fileSource())
+            files->shelf(std::move(reply));
+        else
+            reply({});
     }
     void list(const QString &folder, ListReply reply) override
     {

@@ -86,9 +86,13 @@ RemoteInbound replyFor(const QString &path, const RemotePreviewOutcome &outcome)
 
 RemoteFileProvider::RemoteFileProvider(Core::FileItem::Services files, Stores stores,
                                        Reveal onReveal, QObject *parent,
-                                       RemoteThumbnailer thumbnailer)
+                                       RemoteThumbnailer thumbnailer,
+                                       Core::DiskQuestionRunner askDisk,
+                                       Core::DiskPatience patience)
     : QObject(parent), m_files(files), m_stores(stores), m_onReveal(std::move(onReveal)),
-      m_thumbnailer(thumbnailer ? std::move(thumbnailer) : browserThumbnailer(files.fileSystem))
+      m_thumbnailer(thumbnailer ? std::move(thumbnailer) : browserThumbnailer(files.fileSystem)),
+      m_askDisk(askDisk ? std::move(askDisk) : Core::diskQuestionsOnWork()),
+      m_patience(std::move(patience))
 {
 }
 
@@ -106,35 +110,7 @@ RemoteThumbnailer RemoteFileProvider::browserThumbnailer(Platform::FileSystem &f
     };
 }
 
-bool RemoteFileProvider::isFolder(const QString &path) const
-{
-    return isFolderOn(m_files.fileSystem, path);
-}
-
-QList<RemoteShelfItem> RemoteFileProvider::existingItems(const QStringList &paths) const
-{
-    QList<RemoteShelfItem> items;
-    for (const QString &path : paths) {
-        const Platform::Result<Platform::EntryStatus> status =
-            m_files.fileSystem.status(path, Platform::Links::Follow);
-        if (!status)
-            continue;
-        items.append({path, lastComponent(path), status->isDirectory(), {}});
-    }
-    return items;
-}
-
-QList<RemoteShelfItem> RemoteFileProvider::vaultItems() const
-{
-    QStringList paths;
-    if (m_stores.vaults) {
-        for (const Sidebar::ObsidianVault &vault : m_stores.vaults->vaults())
-            paths.append(QDir::cleanPath(vault.path));
-    }
-    return existingItems(paths);
-}
-
-QList<RemoteShelfSection> RemoteFileProvider::shelf() const
+void RemoteFileProvider::shelf(ShelfReply reply)
 {
     QList<RemoteShelfSection> sections;
     for (const Sidebar::SidebarCategory &category : m_stores.directories.categories()) {
@@ -143,24 +119,60 @@ QList<RemoteShelfSection> RemoteFileProvider::shelf() const
             section.items.append(folderItem(directory));
         sections.append(section);
     }
-    const auto add = [&](const char *kind, const QString &title, const Core::PathListStore &list) {
-        sections.append({QLatin1String(kind), title, existingItems(list.paths())});
+    // The lists' sections, each to hold the paths that are there once the disk has said.
+    QList<std::pair<RemoteShelfSection, QStringList>> lists;
+    const auto add = [&](const char *kind, const QString &title, const QStringList &paths) {
+        lists.append({{QLatin1String(kind), title, {}}, paths});
     };
     add("shelf", Core::localizedText(QStringLiteral("シェルフ"), QStringLiteral("Shelf")),
-        m_stores.shelf);
+        m_stores.shelf.paths());
     add("pinned", Core::localizedText(QStringLiteral("ピン留め"), QStringLiteral("Pinned")),
-        m_stores.pinned);
+        m_stores.pinned.paths());
     add("recentFolders",
         Core::localizedText(QStringLiteral("最近開いたディレクトリ"),
                             QStringLiteral("Recent Folders")),
-        m_stores.recentDirectories);
+        m_stores.recentDirectories.paths());
     add("recentFiles",
         Core::localizedText(QStringLiteral("最近開いたファイル"), QStringLiteral("Recent Files")),
-        m_stores.recentFiles);
+        m_stores.recentFiles.paths());
+    QStringList vaults;
+    if (m_stores.vaults) {
+        for (const Sidebar::ObsidianVault &vault : m_stores.vaults->vaults())
+            vaults.append(QDir::cleanPath(vault.path));
+    }
     // The section keeps the notes application's own name in every language.
-    sections.append({QStringLiteral("obsidian"), QStringLiteral("Obsidian"), vaultItems()});
-    sections.removeIf([](const RemoteShelfSection &section) { return section.items.isEmpty(); });
-    return sections;
+    add("obsidian", QStringLiteral("Obsidian"), vaults);
+
+    QStringList asked;
+    for (const auto &[section, paths] : lists)
+        asked += paths;
+    // Whether each path is there and a folder, on its own disk's threads: one on a mount
+    // that stopped answering is left out rather than holding the others.
+    using Kind = std::optional<bool>;
+    Core::askEachPath<Kind>(
+        m_askDisk, this, asked,
+        [&fileSystem = m_files.fileSystem](const QString &path) -> Kind {
+            const Platform::Result<Platform::EntryStatus> status =
+                fileSystem.status(path, Platform::Links::Follow);
+            if (!status)
+                return std::nullopt;
+            return status->isDirectory();
+        },
+        [sections = std::move(sections), lists = std::move(lists),
+         reply = std::move(reply)](const QHash<QString, Kind> &answers) mutable {
+            for (auto &[section, paths] : lists) {
+                for (const QString &path : paths) {
+                    const Kind kind = answers.value(path);
+                    if (kind)
+                        section.items.append({path, lastComponent(path), *kind, {}});
+                }
+                sections.append(std::move(section));
+            }
+            sections.removeIf(
+                [](const RemoteShelfSection &section) { return section.items.isEmpty(); });
+            reply(sections);
+        },
+        m_patience);
 }
 
 void RemoteFileProvider::list(const QString &folder, ListReply reply)
@@ -198,9 +210,21 @@ std::optional<QList<RemoteEntry>> RemoteFileProvider::entries(const Core::FileIt
 
 void RemoteFileProvider::reveal(const QString &path)
 {
-    const QString target = isFolder(path) ? path : parentOf(path);
-    if (!target.isEmpty() && m_onReveal)
-        m_onReveal(target);
+    // Whether the path is a folder is asked on its disk's threads; the folder is shown
+    // once the disk has said, unless it never does.
+    auto folder = std::make_shared<std::optional<bool>>();
+    m_askDisk(
+        path, this,
+        [&fileSystem = m_files.fileSystem, path, folder] {
+            *folder = isFolderOn(fileSystem, path);
+        },
+        [this, path, folder] {
+            if (!*folder)
+                return;
+            const QString target = **folder ? path : parentOf(path);
+            if (!target.isEmpty() && m_onReveal)
+                m_onReveal(target);
+        });
 }
 
 void RemoteFileProvider::preview(const QString &path, PreviewReply reply)

@@ -190,11 +190,7 @@ void RemoteHub::act(const RemoteOutbound &message, RemoteClientKey from)
                    },
                    [&](const RemoteOutbound::Preview &m) { preview(m.path, from); },
                    [](const RemoteOutbound::Ping &) {},
-                   [&](const RemoteOutbound::Shelf &) {
-                       send(RemoteInbound::Shelf{m_files ? m_files->shelf()
-                                                         : QList<Protocol::RemoteShelfSection>{}},
-                            from);
-                   },
+                   [&](const RemoteOutbound::Shelf &) { shelf(from); },
                },
                message.value);
 }
@@ -251,6 +247,21 @@ void RemoteHub::list(const QString &path, RemoteClientKey from)
         m_files->list(path, answer);
     else
         answer(std::nullopt);
+}
+
+void RemoteHub::shelf(RemoteClientKey from)
+{
+    // Whether each place is still there is asked of its disk: the answer may come later,
+    // and by then the hub may be gone or the client detached.
+    const auto answer = [hub = QPointer<RemoteHub>(this),
+                         from](const QList<Protocol::RemoteShelfSection> &sections) {
+        if (hub)
+            hub->send(RemoteInbound::Shelf{sections}, from);
+    };
+    if (m_files)
+        m_files->shelf(answer);
+    else
+        answer({});
 }
 
 void RemoteHub::preview(const QString &path, RemoteClientKey from)

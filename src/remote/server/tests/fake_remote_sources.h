@@ -68,7 +68,7 @@ public:
     // Preview replies held back until the test answers them.
     QList<QPair<QString, PreviewReply>> pendingPreviews;
 
-    QList<Remote::Protocol::RemoteShelfSection> shelf() const override { return sections; }
+    void shelf(ShelfReply reply) override { reply(sections); }
     void list(const QString &folder, ListReply reply) override
     {
         if (!folders.contains(folder))

@@ -120,6 +120,20 @@ struct ProviderFixture
     }
 };
 
+// The one reply to a request for the shelf, which comes on the main thread.
+QList<RemoteShelfSection> shelfOf(RemoteFileProvider &provider)
+{
+    std::optional<QList<RemoteShelfSection>> reply;
+    bool onMainThread = false;
+    provider.shelf([&](const QList<RemoteShelfSection> &sections) {
+        onMainThread = QThread::currentThread() == qApp->thread();
+        reply = sections;
+    });
+    if (!TestSupport::waitFor([&] { return reply.has_value(); }) || !onMainThread)
+        return {{QStringLiteral("no reply on the main thread"), {}, {}}};
+    return *reply;
+}
+
 QStringList pathsOf(const QList<RemoteEntry> &entries)
 {
     QStringList names;
@@ -143,6 +157,7 @@ private Q_SLOTS:
     void aHungFolderHoldsUpNoOtherListing();
     void revealShowsTheFolder_data();
     void revealShowsTheFolder();
+    void aHungPlaceHoldsUpNoOtherRequest();
     void previewAnswers_data();
     void previewAnswers();
     void previewOpensThroughTheFileSystem();
@@ -173,7 +188,7 @@ void TestRemoteFileProvider::shelfTurnsStoresIntoSections()
     // The registered folder is listed as a folder even once it is gone.
     QVERIFY(QDir(deep).removeRecursively());
 
-    const QList<RemoteShelfSection> sections = f.provider.shelf();
+    const QList<RemoteShelfSection> sections = shelfOf(f.provider);
     QStringList kinds;
     for (const RemoteShelfSection &section : sections)
         kinds.append(section.kind);
@@ -200,7 +215,7 @@ void TestRemoteFileProvider::emptyStoresGiveNoSections()
 {
     ProviderFixture f;
     f.pinned->setPaths({f.tree.path(QStringLiteral("gone"))});
-    QCOMPARE(f.provider.shelf(), QList<RemoteShelfSection>());
+    QCOMPARE(shelfOf(f.provider), QList<RemoteShelfSection>());
 }
 
 void TestRemoteFileProvider::vaultsWhoseFolderExistsAreListed()
@@ -221,7 +236,7 @@ void TestRemoteFileProvider::vaultsWhoseFolderExistsAreListed()
     RemoteFileProvider provider(
         {*f.fileSystem, *f.attributes},
         {f.directories, *f.shelf, *f.pinned, *f.recentDirectories, *f.recentFiles, &vaults}, {});
-    const QList<RemoteShelfSection> sections = provider.shelf();
+    const QList<RemoteShelfSection> sections = shelfOf(provider);
     QCOMPARE(sections.size(), 1);
     QCOMPARE(sections[0].kind, QStringLiteral("obsidian"));
     QCOMPARE(sections[0].title, QStringLiteral("Obsidian"));
@@ -318,7 +333,47 @@ void TestRemoteFileProvider::revealShowsTheFolder()
     ProviderFixture f;
     f.tree.file(QStringLiteral("dir/file.txt"));
     f.provider.reveal(f.tree.path(path));
-    QCOMPARE(f.revealed, QStringList{f.tree.path(shown)});
+    VEL_TRY_COMPARE(f.revealed, QStringList{f.tree.path(shown)});
+}
+
+// A place on a mount that stopped answering: the shelf and the reveal that ask about
+// it wait off the main thread, requests about other places are answered meanwhile, and
+// theirs come once the disk answers.
+void TestRemoteFileProvider::aHungPlaceHoldsUpNoOtherRequest()
+{
+    ProviderFixture f;
+    const QString hung = f.tree.folder(QStringLiteral("hung"));
+    const QString hungFile = f.tree.file(QStringLiteral("hung/a.txt"));
+    const QString well = f.tree.folder(QStringLiteral("well"));
+    f.tree.file(QStringLiteral("well/b.txt"));
+    f.shelf->setPaths({hungFile, well});
+    // Waits for the disk however long it takes.
+    RemoteFileProvider provider(
+        {*f.fileSystem, *f.attributes},
+        {f.directories, *f.shelf, *f.pinned, *f.recentDirectories, *f.recentFiles},
+        [&](const QString &folder) { f.revealed.append(folder); }, nullptr, {}, {},
+        [](QObject *, const std::function<void()> &) {});
+    TestSupport::HeldFolder held(*f.fileSystem, hung);
+
+    std::optional<QList<RemoteShelfSection>> shelf;
+    provider.shelf([&](const QList<RemoteShelfSection> &sections) { shelf = sections; });
+    provider.reveal(hungFile);
+    VEL_TRY_VERIFY(held.reached() >= 2);
+
+    provider.reveal(f.tree.path(QStringLiteral("well/b.txt")));
+    VEL_TRY_COMPARE(f.revealed, QStringList{well});
+    const auto listed = f.listingOf(well);
+    QVERIFY(listed);
+    QCOMPARE(pathsOf(*listed), QStringList{QStringLiteral("b.txt")});
+    QVERIFY(!shelf);
+
+    held.release();
+    VEL_TRY_VERIFY(shelf.has_value());
+    QCOMPARE(shelf->size(), 1);
+    QCOMPARE(shelf->first().items,
+             QList<RemoteShelfItem>({{hungFile, QStringLiteral("a.txt"), false, {}},
+                                     {well, QStringLiteral("well"), true, {}}}));
+    VEL_TRY_COMPARE(f.revealed, (QStringList{well, hung}));
 }
 
 void TestRemoteFileProvider::previewAnswers_data()

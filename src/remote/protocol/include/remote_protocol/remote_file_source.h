@@ -20,15 +20,18 @@ class RemoteFileSource
 public:
     using PreviewReply = std::function<void(const RemoteInbound &)>;
     using ListReply = std::function<void(const std::optional<QList<RemoteEntry>> &)>;
+    using ShelfReply = std::function<void(const QList<RemoteShelfSection> &)>;
 
     virtual ~RemoteFileSource() = default;
 
-    // The sidebar places.
-    virtual QList<RemoteShelfSection> shelf() const = 0;
+    // Calls reply once, now or later on the main thread, with the sidebar places; a
+    // source that goes first drops the reply.
+    virtual void shelf(ShelfReply reply) = 0;
     // Calls reply once, now or later on the main thread, with the folder's entries, or
     // nothing when the folder cannot be read; a source that goes first drops the reply.
     virtual void list(const QString &folder, ListReply reply) = 0;
-    // Shows the folder, or the folder that holds the file, in the window.
+    // Shows the folder, or the folder that holds the file, in the window, now or once
+    // the disk has said which it is.
     virtual void reveal(const QString &path) = 0;
     // Calls reply exactly once, now or later on the main thread, with a text preview,
     // an image preview or a failure for that path.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/disk_questions.h"
 #include "core/file_item.h"
 #include "remote_protocol/remote_file_source.h"
 #include "remote_server/remote_preview.h"
@@ -21,9 +22,11 @@ namespace Remote::Server {
 
 // The file side of remote access: answers a companion's requests for the sidebar's
 // places, folder listings, reveals and previews from the disk and the sidebar's stores
-// as they are at that moment. Listings and previews are read (and previews encoded) on
-// the threads of the disk they are on, and replied on the main thread. The
-// window makes one and hands it to the remote server, which does not own it.
+// as they are at that moment. Listings, previews and the questions whether a place is
+// there and what it is are asked (and previews encoded) on the threads of the disk they
+// are on, and replied on the main thread, so that a disk that stopped answering holds
+// up no other request. The window makes one and hands it to the remote server, which
+// does not own it.
 class RemoteFileProvider final : public QObject, public Protocol::RemoteFileSource
 {
     Q_OBJECT
@@ -48,11 +51,16 @@ public:
     static constexpr qsizetype listingLimit = 1000;
 
     // Without a thumbnailer, the browser's maker makes the pictures (browserThumbnailer).
+    // The disk is asked through `askDisk` (by default on the threads of each path's
+    // device); the places left unanswered when `patience` gives up are left out of the
+    // shelf.
     RemoteFileProvider(Core::FileItem::Services files, Stores stores, Reveal onReveal,
-                       QObject *parent = nullptr, RemoteThumbnailer thumbnailer = {});
+                       QObject *parent = nullptr, RemoteThumbnailer thumbnailer = {},
+                       Core::DiskQuestionRunner askDisk = {},
+                       Core::DiskPatience patience = Core::diskPatience());
     ~RemoteFileProvider() override;
 
-    QList<Protocol::RemoteShelfSection> shelf() const override;
+    void shelf(ShelfReply reply) override;
     void list(const QString &folder, ListReply reply) override;
     void reveal(const QString &path) override;
     void preview(const QString &path, PreviewReply reply) override;
@@ -67,14 +75,13 @@ private:
     // `limit`; nothing when the path is not a folder that can be read. Safe on workers.
     static std::optional<QList<Protocol::RemoteEntry>>
     entries(const Core::FileItem::Services &files, const QString &folder, qsizetype limit);
-    QList<Protocol::RemoteShelfItem> existingItems(const QStringList &paths) const;
-    QList<Protocol::RemoteShelfItem> vaultItems() const;
-    bool isFolder(const QString &path) const;
 
     Core::FileItem::Services m_files;
     Stores m_stores;
     Reveal m_onReveal;
     RemoteThumbnailer m_thumbnailer;
+    Core::DiskQuestionRunner m_askDisk;
+    Core::DiskPatience m_patience;
     int m_previewsUnderway = 0;
 };
 

@@ -121,6 +121,7 @@ private:
     void subscribe(qint64 id, RemoteClientKey from);
     void resize(const Protocol::RemoteOutbound::Resize &request, RemoteClientKey from);
     void afterResize(qint64 id, RemoteClientKey from);
+    void shelf(RemoteClientKey from);
     void list(const QString &path, RemoteClientKey from);
     void preview(const QString &path, RemoteClientKey from);
     std::optional<QString> pathOf(qint64 id) const;
