@@ -227,12 +227,19 @@ void BackgroundSaver::save(QByteArray content, Done done)
     if (Work::shared().run(share, [state = m_state] { writeInTurn(state); }))
         return;
     // The disk has more work waiting than it takes: this content is not written, and the
-    // next save tries again.
+    // next save tries again; at quit there is no next save, so a writer of its own takes
+    // it.
     lock.lock();
+    m_state->running = false;
+    if (applicationQuitting && !m_state->path.isEmpty()) {
+        m_state->settled.notify_all();
+        lock.unlock();
+        (void)handOver(*m_state);
+        return;
+    }
     m_state->pending.reset();
     m_state->last = fail(QStringLiteral("the disk is busy"), EBUSY);
     report(m_state->context, std::exchange(m_state->pendingDone, {}), m_state->last);
-    m_state->running = false;
     m_state->settled.notify_all();
 }
 
