@@ -24,8 +24,9 @@ namespace Core {
 // defaults: it answers reads while nothing is stored and is never written to disk.
 // Writes are coalesced and saved atomically on a thread of their own, so that the window
 // never waits for the disk; flush() saves at once and waits for the write (within a
-// bound), and runs at quit. Each change of a stored value announces its key through
-// valueChanged().
+// bound; once the application quits it waits not at all, and what is not written when
+// the application ends goes to a writer that outlives it, see BackgroundSaver). Each
+// change of a stored value announces its key through valueChanged().
 class UserDefaults : public QObject
 {
     Q_OBJECT
@@ -87,7 +88,8 @@ public:
     void observe(const QString &key, QObject *context, std::function<void()> onChange);
 
     // Writes pending changes now and waits until they are on disk, at most
-    // BackgroundSaver::lastWriteBound; false when they are not.
+    // BackgroundSaver::lastWriteBound (not at all once the application quits); false
+    // when they are not.
     bool flush();
 
 Q_SIGNALS:
