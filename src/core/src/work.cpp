@@ -16,6 +16,7 @@
 #include <mutex>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace Core {
 
@@ -33,6 +34,8 @@ struct WorkLane
     int running = 0;
     std::deque<std::function<void()>> queue;
     std::condition_variable wake;
+    // Whether the lane refused work since it last had room.
+    bool refusedSome = false;
 };
 
 using WorkLaneKey = std::pair<WorkShare::Kind, std::uint64_t>;
@@ -49,6 +52,8 @@ struct Work::State
     // The lanes that wait for a thread, which the thread maker makes in turn.
     std::deque<std::shared_ptr<WorkLane>> unmade;
     std::condition_variable makerWake;
+    // Told once a lane that refused work has room again.
+    std::vector<std::function<void()>> roomWaiters;
     int running = 0;
     bool closed = false;
 
@@ -114,8 +119,10 @@ bool enqueueWork(const std::shared_ptr<Work::State> &state, const std::shared_pt
     // The work that waits for a thread: the threads not running any take the first.
     const qsizetype waiting =
         qsizetype(lane->queue.size()) - qsizetype(lane->threads - lane->running);
-    if (lane->threads >= lane->maxThreads && lane->maxQueued > 0 && waiting >= lane->maxQueued)
+    if (lane->threads >= lane->maxThreads && lane->maxQueued > 0 && waiting >= lane->maxQueued) {
+        lane->refusedSome = true;
         return false;
+    }
     lane->queue.push_back(std::move(job));
     if (lane->idle >= qsizetype(lane->queue.size())) {
         lane->wake.notify_one();
@@ -152,7 +159,14 @@ void serveWorkLane(std::shared_ptr<Work::State> state, std::shared_ptr<WorkLane>
         lane->queue.pop_front();
         ++state->running;
         ++lane->running;
+        // The device answered, and the work it refused may be asked for again.
+        std::vector<std::function<void()>> room;
+        if (std::exchange(lane->refusedSome, false))
+            room = std::exchange(state->roomWaiters, {});
         lock.unlock();
+        for (const std::function<void()> &tell : room)
+            tell();
+        room.clear();
         job();
         job = nullptr; // what the job held goes off the lock
         lock.lock();
@@ -195,6 +209,30 @@ std::function<void()> workWherePathLeads(const std::shared_ptr<Work::State> &sta
     };
 }
 
+// A call of `answer` on the thread of `context`, unless it went by then, which any thread
+// may make (once) through `report`. The watcher goes with `context`, and with it the
+// answer: the finished signal is posted to its thread and never reaches an object that
+// went meanwhile. Deleting the watcher drops the answer.
+struct AnswerOnThread
+{
+    QFutureWatcher<void> *watcher;
+    std::function<void()> report;
+};
+
+AnswerOnThread answerOnThreadOf(QObject *context, std::function<void()> answer)
+{
+    QFutureInterface<void> finished;
+    finished.reportStarted();
+    auto *watcher = new QFutureWatcher<void>(context);
+    QObject::connect(watcher, &QFutureWatcher<void>::finished, watcher,
+                     [watcher, answer = std::move(answer)] {
+                         watcher->deleteLater();
+                         answer();
+                     });
+    watcher->setFuture(finished.future());
+    return {watcher, [finished]() mutable { finished.reportFinished(); }};
+}
+
 } // namespace
 
 Work::Work(WorkLimits limits, DeviceOf deviceOf, StartThread startThread)
@@ -215,6 +253,7 @@ Work::~Work()
 {
     const std::lock_guard lock(m_state->mutex);
     m_state->closed = true;
+    m_state->roomWaiters.clear();
     m_state->makerWake.notify_all();
     for (auto &[key, lane] : m_state->lanes) {
         lane->queue.clear();
@@ -250,36 +289,43 @@ bool Work::runOrRefuse(const WorkShare &share, std::function<void()> work,
 bool Work::run(const WorkShare &share, QObject *context, std::function<void()> work,
                std::function<void()> done, std::function<void()> refused)
 {
-    // The watcher goes with `context`, and with it the answer: the finished signal is
-    // posted to its thread and never reaches an object that went meanwhile. Whether the
-    // work ran is set before the finish is reported, and read after the signal.
-    QFutureInterface<void> finished;
-    finished.reportStarted();
+    // Whether the work ran is set before the answer is reported, and read after it came.
     auto ran = std::make_shared<std::atomic<bool>>(true);
-    auto *watcher = new QFutureWatcher<void>(context);
-    QObject::connect(watcher, &QFutureWatcher<void>::finished, watcher,
-                     [watcher, ran, done = std::move(done), refused = std::move(refused)] {
-                         watcher->deleteLater();
-                         if (ran->load() || !refused)
-                             done();
-                         else
-                             refused();
-                     });
-    watcher->setFuture(finished.future());
+    AnswerOnThread answer =
+        answerOnThreadOf(context, [ran, done = std::move(done), refused = std::move(refused)] {
+            if (ran->load() || !refused)
+                done();
+            else
+                refused();
+        });
     if (runOrRefuse(
             share,
-            [work = std::move(work), finished]() mutable {
+            [work = std::move(work), report = answer.report]() mutable {
                 work();
                 work = nullptr;
-                finished.reportFinished();
+                report();
             },
-            [ran, finished]() mutable {
+            [ran, report = answer.report] {
                 ran->store(false);
-                finished.reportFinished();
+                report();
             }))
         return true;
-    delete watcher;
+    delete answer.watcher;
     return false;
+}
+
+void Work::whenRoom(QObject *context, std::function<void()> room)
+{
+    std::function<void()> tell = answerOnThreadOf(context, std::move(room)).report;
+    std::unique_lock lock(m_state->mutex);
+    const bool full = std::any_of(m_state->lanes.cbegin(), m_state->lanes.cend(),
+                                  [](const auto &entry) { return entry.second->refusedSome; });
+    if (full && !m_state->closed) {
+        m_state->roomWaiters.push_back(std::move(tell));
+        return;
+    }
+    lock.unlock();
+    tell();
 }
 
 bool Work::runIfIdle(std::function<void()> work)

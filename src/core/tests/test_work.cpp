@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QScopeGuard>
 #include <QTest>
+#include <QTimer>
 
 #include <atomic>
 #include <condition_variable>
@@ -71,6 +72,7 @@ class TestWork : public QObject
 private Q_SLOTS:
     void listingsOfAHungFolderLeaveAnotherDiskListing();
     void pastItsBoundADevicesQueueRefuses();
+    void roomIsToldOnceARefusingDeviceAnswers();
     void anAnswerReachesOnlyAnAskerThatLives();
     void nothingWaitsForAStuckCall();
     void aPathGoesByTheMountThatHoldsIt_data();
@@ -157,6 +159,47 @@ void TestWork::pastItsBoundADevicesQueueRefuses()
     disk.release();
     VEL_TRY_COMPARE(answers, 3);
     QCOMPARE(disk.waiting.load(), 3);
+}
+
+// Work refused for a full queue is asked for again once there is room: the asker hears
+// of it once the refusing device answers, not when another device does, at once when
+// no queue is full, and never once the asker went.
+void TestWork::roomIsToldOnceARefusingDeviceAnswers()
+{
+    HungDisk disk(u"/hung"_s);
+    Core::Work work(Core::WorkLimits{.threadsPerDevice = 1, .queuedPerDevice = 1},
+                    devicesOf(disk.root));
+    const auto releaseOnFailure = qScopeGuard([&disk] { disk.release(); });
+    QObject asker;
+    bool roomAtOnce = false;
+    work.whenRoom(&asker, [&roomAtOnce] { roomAtOnce = true; });
+    VEL_TRY_VERIFY(roomAtOnce);
+
+    const auto stuck = [&disk] { disk.hold(u"/hung/x"_s); };
+    QVERIFY(work.run(Core::WorkShare::disk(u"/hung/a"_s), stuck));
+    VEL_TRY_COMPARE(disk.waiting.load(), 1);
+    QVERIFY(work.run(Core::WorkShare::disk(u"/hung/b"_s), stuck));
+    QVERIFY(!work.run(Core::WorkShare::disk(u"/hung/c"_s), stuck));
+    bool room = false;
+    work.whenRoom(&asker, [&room] { room = true; });
+    bool goneTold = false;
+    auto gone = std::make_unique<QObject>();
+    work.whenRoom(gone.get(), [&goneTold] { goneTold = true; });
+    gone.reset();
+    bool otherAnswered = false;
+    QVERIFY(work.run(
+        Core::WorkShare::disk(u"/home/a"_s), &asker, [] {},
+        [&otherAnswered] { otherAnswered = true; }));
+    VEL_TRY_VERIFY(otherAnswered);
+    QVERIFY(!room);
+
+    disk.release();
+    VEL_TRY_VERIFY(room);
+    VEL_TRY_VERIFY(!work.busy());
+    bool turned = false;
+    QTimer::singleShot(0, &asker, [&turned] { turned = true; });
+    VEL_TRY_VERIFY(turned);
+    QVERIFY(!goneTold);
 }
 
 // An asker that went before the work ended is not answered; one that lives is. The two
