@@ -209,11 +209,13 @@ void BrowserListing::listingRefused(const Listing &listing)
         m_refusedByDisk = true;
         announceItems();
     }
-    if (!m_services.whenDiskHasRoom || std::exchange(m_waitingForRoom, true))
+    // One wait per folder refused: another folder's disk may never answer.
+    if (!m_services.whenDiskHasRoom || m_roomAwaited.contains(listing.folder))
         return;
-    m_services.whenDiskHasRoom(this, [this] {
-        m_waitingForRoom = false;
-        if (m_refusedGeneration == m_reloadGeneration)
+    m_roomAwaited.insert(listing.folder);
+    m_services.whenDiskHasRoom(listing.folder, this, [this, folder = listing.folder] {
+        m_roomAwaited.remove(folder);
+        if (m_refusedGeneration == m_reloadGeneration && m_currentFolder() == folder)
             reload(true);
     });
 }

@@ -78,9 +78,9 @@ bool readDiskOnWorker(const QString &path, QObject *context, std::function<void(
     return false;
 }
 
-void whenDiskHasRoom(QObject *context, std::function<void()> room)
+void whenDiskHasRoom(const QString &path, QObject *context, std::function<void()> room)
 {
-    Core::Work::shared().whenRoom(context, std::move(room));
+    Core::Work::shared().whenRoom(Core::WorkShare::disk(path), context, std::move(room));
 }
 
 bool readDisk(const BrowserServices &services, const QString &path, QObject *context,

@@ -123,15 +123,13 @@ void FolderListings::refreshInBackground(const QString &folder)
 // shows (nothing, for a folder never listed) and is listed again once the disk answers.
 void FolderListings::refreshRefused(const QString &folder)
 {
-    m_refused.insert(folder);
-    if (!m_services.whenDiskHasRoom || std::exchange(m_waitingForRoom, true))
+    if (!m_services.whenDiskHasRoom || m_refused.contains(folder))
         return;
-    m_services.whenDiskHasRoom(this, [this] {
-        m_waitingForRoom = false;
-        const QSet<QString> refused = std::exchange(m_refused, {});
-        for (const QString &folder : refused)
-            if (m_entries.contains(folder))
-                refreshInBackground(folder);
+    m_refused.insert(folder);
+    m_services.whenDiskHasRoom(folder, this, [this, folder] {
+        m_refused.remove(folder);
+        if (m_entries.contains(folder))
+            refreshInBackground(folder);
     });
 }
 

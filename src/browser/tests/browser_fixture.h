@@ -177,7 +177,7 @@ struct Fixture
                 queue.jobs.append({context, [] {}, std::move(refused)});
             return !busy || refusedLate;
         };
-        s.whenDiskHasRoom = [this](QObject *context, std::function<void()> room) {
+        s.whenDiskHasRoom = [this](const QString &, QObject *context, std::function<void()> room) {
             roomWaiters.append({context, std::move(room)});
         };
         return s;

@@ -50,14 +50,14 @@ void FolderWatchHub::addRefused(Subscription subscription)
         return;
     qCInfo(lcWatcher) << "cannot watch a folder yet: its disk has too much work waiting";
     m_refusedAdds.insert(subscription, pending.folder);
-    if (std::exchange(m_waitingForRoom, true))
-        return;
-    m_work.whenRoom(this, [this] {
-        m_waitingForRoom = false;
-        const QHash<Subscription, QString> refused = std::exchange(m_refusedAdds, {});
-        for (auto it = refused.cbegin(); it != refused.cend(); ++it)
-            if (m_listeners.contains(it.key()))
-                startAdding(it.key(), it.value(), true);
+    m_work.whenRoom(WorkShare::disk(pending.folder), this, [this, subscription] {
+        const auto refused = m_refusedAdds.constFind(subscription);
+        if (refused == m_refusedAdds.cend())
+            return; // ended meanwhile
+        const QString folder = *refused;
+        m_refusedAdds.erase(refused);
+        if (m_listeners.contains(subscription))
+            startAdding(subscription, folder, true);
     });
 }
 

@@ -16,7 +16,6 @@
 #include <mutex>
 #include <thread>
 #include <utility>
-#include <vector>
 
 namespace Core {
 
@@ -34,11 +33,16 @@ struct WorkLane
     int running = 0;
     std::deque<std::function<void()>> queue;
     std::condition_variable wake;
-    // Whether the lane refused work since it last had room.
-    bool refusedSome = false;
 };
 
 using WorkLaneKey = std::pair<WorkShare::Kind, std::uint64_t>;
+
+// Whether work waits for a lane's threads only within the lane's bound.
+enum class WorkBound
+{
+    Kept,
+    Ignored
+};
 
 } // namespace
 
@@ -52,8 +56,6 @@ struct Work::State
     // The lanes that wait for a thread, which the thread maker makes in turn.
     std::deque<std::shared_ptr<WorkLane>> unmade;
     std::condition_variable makerWake;
-    // Told once a lane that refused work has room again.
-    std::vector<std::function<void()>> roomWaiters;
     int running = 0;
     bool closed = false;
 
@@ -110,19 +112,19 @@ void makeWorkThreads(const std::shared_ptr<Work::State> &state)
 }
 
 // Queues `job` on `lane`, waking an idle thread or starting one when the lane has room.
-// False when the lane is full. Called with the state's mutex held.
+// False when the lane is full, unless its bound is ignored. Called with the state's mutex
+// held.
 bool enqueueWork(const std::shared_ptr<Work::State> &state, const std::shared_ptr<WorkLane> &lane,
-                 std::function<void()> job)
+                 std::function<void()> job, WorkBound bound = WorkBound::Kept)
 {
     if (state->closed)
         return false;
     // The work that waits for a thread: the threads not running any take the first.
     const qsizetype waiting =
         qsizetype(lane->queue.size()) - qsizetype(lane->threads - lane->running);
-    if (lane->threads >= lane->maxThreads && lane->maxQueued > 0 && waiting >= lane->maxQueued) {
-        lane->refusedSome = true;
+    if (bound == WorkBound::Kept && lane->threads >= lane->maxThreads && lane->maxQueued > 0 &&
+        waiting >= lane->maxQueued)
         return false;
-    }
     lane->queue.push_back(std::move(job));
     if (lane->idle >= qsizetype(lane->queue.size())) {
         lane->wake.notify_one();
@@ -159,14 +161,7 @@ void serveWorkLane(std::shared_ptr<Work::State> state, std::shared_ptr<WorkLane>
         lane->queue.pop_front();
         ++state->running;
         ++lane->running;
-        // The device answered, and the work it refused may be asked for again.
-        std::vector<std::function<void()>> room;
-        if (std::exchange(lane->refusedSome, false))
-            room = std::exchange(state->roomWaiters, {});
         lock.unlock();
-        for (const std::function<void()> &tell : room)
-            tell();
-        room.clear();
         job();
         job = nullptr; // what the job held goes off the lock
         lock.lock();
@@ -184,13 +179,14 @@ void serveWorkLane(std::shared_ptr<Work::State> state, std::shared_ptr<WorkLane>
 // that holds them, never on the asking thread.
 std::function<void()> workWherePathLeads(const std::shared_ptr<Work::State> &state, QString path,
                                          std::uint64_t device, std::function<void()> work,
-                                         std::function<void()> refuse, int handovers = 0)
+                                         std::function<void()> refuse, WorkBound bound,
+                                         int handovers = 0)
 {
     // Links that lead from device to device and back end up in some lane: the system
     // refuses such a path anyway once the work asks for it.
     constexpr int maxHandovers = 8;
     return [state, path = std::move(path), device, work = std::move(work),
-            refuse = std::move(refuse), handovers]() mutable {
+            refuse = std::move(refuse), bound, handovers]() mutable {
         const QString real = Platform::followLinksWithin(path, device, state->deviceOf);
         const std::uint64_t realDevice = state->deviceOf(real);
         if (realDevice == device || handovers >= maxHandovers) {
@@ -200,9 +196,10 @@ std::function<void()> workWherePathLeads(const std::shared_ptr<Work::State> &sta
         std::unique_lock lock(state->mutex);
         // Closed, the work object went, and with it the work still queued: nobody waits.
         const bool closed = state->closed;
-        const bool taken = enqueueWork(
-            state, state->laneFor({WorkShare::Kind::Disk, realDevice}),
-            workWherePathLeads(state, real, realDevice, std::move(work), refuse, handovers + 1));
+        const bool taken = enqueueWork(state, state->laneFor({WorkShare::Kind::Disk, realDevice}),
+                                       workWherePathLeads(state, real, realDevice, std::move(work),
+                                                          refuse, bound, handovers + 1),
+                                       bound);
         lock.unlock();
         if (!taken && !closed && refuse)
             refuse();
@@ -233,6 +230,23 @@ AnswerOnThread answerOnThreadOf(QObject *context, std::function<void()> answer)
     return {watcher, [finished]() mutable { finished.reportFinished(); }};
 }
 
+// Queues `work` where `share` says, `refuse` instead once a link on the way leads to a
+// lane that is full.
+bool queueWork(const std::shared_ptr<Work::State> &state, const WorkShare &share,
+               std::function<void()> work, std::function<void()> refuse, WorkBound bound)
+{
+    if (share.kind != WorkShare::Kind::Disk) {
+        const std::lock_guard lock(state->mutex);
+        return enqueueWork(state, state->laneFor({share.kind, 0}), std::move(work), bound);
+    }
+    const std::uint64_t device = state->deviceOf(share.path);
+    std::function<void()> job =
+        workWherePathLeads(state, share.path, device, std::move(work), std::move(refuse), bound);
+    const std::lock_guard lock(state->mutex);
+    return enqueueWork(state, state->laneFor({WorkShare::Kind::Disk, device}), std::move(job),
+                       bound);
+}
+
 } // namespace
 
 Work::Work(WorkLimits limits, DeviceOf deviceOf, StartThread startThread)
@@ -253,7 +267,6 @@ Work::~Work()
 {
     const std::lock_guard lock(m_state->mutex);
     m_state->closed = true;
-    m_state->roomWaiters.clear();
     m_state->makerWake.notify_all();
     for (auto &[key, lane] : m_state->lanes) {
         lane->queue.clear();
@@ -269,21 +282,7 @@ Work &Work::shared()
 
 bool Work::run(const WorkShare &share, std::function<void()> work)
 {
-    return runOrRefuse(share, std::move(work), {});
-}
-
-bool Work::runOrRefuse(const WorkShare &share, std::function<void()> work,
-                       std::function<void()> refuse)
-{
-    if (share.kind != WorkShare::Kind::Disk) {
-        std::unique_lock lock(m_state->mutex);
-        return enqueueWork(m_state, m_state->laneFor({share.kind, 0}), std::move(work));
-    }
-    const std::uint64_t device = m_state->deviceOf(share.path);
-    std::function<void()> job =
-        workWherePathLeads(m_state, share.path, device, std::move(work), std::move(refuse));
-    std::unique_lock lock(m_state->mutex);
-    return enqueueWork(m_state, m_state->laneFor({WorkShare::Kind::Disk, device}), std::move(job));
+    return queueWork(m_state, share, std::move(work), {}, WorkBound::Kept);
 }
 
 bool Work::run(const WorkShare &share, QObject *context, std::function<void()> work,
@@ -298,8 +297,8 @@ bool Work::run(const WorkShare &share, QObject *context, std::function<void()> w
             else
                 refused();
         });
-    if (runOrRefuse(
-            share,
+    if (queueWork(
+            m_state, share,
             [work = std::move(work), report = answer.report]() mutable {
                 work();
                 work = nullptr;
@@ -308,24 +307,19 @@ bool Work::run(const WorkShare &share, QObject *context, std::function<void()> w
             [ran, report = answer.report] {
                 ran->store(false);
                 report();
-            }))
+            },
+            WorkBound::Kept))
         return true;
     delete answer.watcher;
     return false;
 }
 
-void Work::whenRoom(QObject *context, std::function<void()> room)
+void Work::whenRoom(const WorkShare &share, QObject *context, std::function<void()> room)
 {
-    std::function<void()> tell = answerOnThreadOf(context, std::move(room)).report;
-    std::unique_lock lock(m_state->mutex);
-    const bool full = std::any_of(m_state->lanes.cbegin(), m_state->lanes.cend(),
-                                  [](const auto &entry) { return entry.second->refusedSome; });
-    if (full && !m_state->closed) {
-        m_state->roomWaiters.push_back(std::move(tell));
-        return;
-    }
-    lock.unlock();
-    tell();
+    // Past the bound: it only tells when the queue before it is through.
+    AnswerOnThread answer = answerOnThreadOf(context, std::move(room));
+    if (!queueWork(m_state, share, answer.report, {}, WorkBound::Ignored))
+        delete answer.watcher; // the work object is closed
 }
 
 bool Work::runIfIdle(std::function<void()> work)

@@ -162,39 +162,50 @@ void TestWork::pastItsBoundADevicesQueueRefuses()
 }
 
 // Work refused for a full queue is asked for again once there is room: the asker hears
-// of it once the refusing device answers, not when another device does, at once when
-// no queue is full, and never once the asker went.
+// of it once the device that refused answers (directly or through a link into it), not
+// when another device does, and never once the asker went. Another device's room is
+// told at once.
 void TestWork::roomIsToldOnceARefusingDeviceAnswers()
 {
-    HungDisk disk(u"/hung"_s);
+    TestSupport::TempTree hungTree;
+    TestSupport::TempTree linkTree;
+    linkTree.symlink(u"into"_s, hungTree.root());
+    HungDisk disk(hungTree.root());
     Core::Work work(Core::WorkLimits{.threadsPerDevice = 1, .queuedPerDevice = 1},
-                    devicesOf(disk.root));
+                    devicesOf(hungTree.root()));
     const auto releaseOnFailure = qScopeGuard([&disk] { disk.release(); });
-    QObject asker;
-    bool roomAtOnce = false;
-    work.whenRoom(&asker, [&roomAtOnce] { roomAtOnce = true; });
-    VEL_TRY_VERIFY(roomAtOnce);
-
-    const auto stuck = [&disk] { disk.hold(u"/hung/x"_s); };
-    QVERIFY(work.run(Core::WorkShare::disk(u"/hung/a"_s), stuck));
+    const auto stuck = [&disk] { disk.hold(disk.root); };
+    QVERIFY(work.run(Core::WorkShare::disk(hungTree.path(u"a"_s)), stuck));
     VEL_TRY_COMPARE(disk.waiting.load(), 1);
-    QVERIFY(work.run(Core::WorkShare::disk(u"/hung/b"_s), stuck));
-    QVERIFY(!work.run(Core::WorkShare::disk(u"/hung/c"_s), stuck));
+    QVERIFY(work.run(Core::WorkShare::disk(hungTree.path(u"b"_s)), stuck));
+    QVERIFY(!work.run(Core::WorkShare::disk(hungTree.path(u"c"_s)), stuck));
+
+    QObject asker;
     bool room = false;
-    work.whenRoom(&asker, [&room] { room = true; });
+    bool roomThroughLink = false;
     bool goneTold = false;
+    work.whenRoom(Core::WorkShare::disk(hungTree.path(u"c"_s)), &asker, [&room] { room = true; });
+    work.whenRoom(Core::WorkShare::disk(linkTree.path(u"into/c"_s)), &asker,
+                  [&roomThroughLink] { roomThroughLink = true; });
     auto gone = std::make_unique<QObject>();
-    work.whenRoom(gone.get(), [&goneTold] { goneTold = true; });
+    work.whenRoom(Core::WorkShare::disk(hungTree.path(u"c"_s)), gone.get(),
+                  [&goneTold] { goneTold = true; });
     gone.reset();
-    bool otherAnswered = false;
+    bool otherRoom = false;
+    work.whenRoom(Core::WorkShare::disk(linkTree.path(u"d"_s)), &asker,
+                  [&otherRoom] { otherRoom = true; });
+    VEL_TRY_VERIFY(otherRoom);
+    // The link's device takes its work in order: once the next answers, the link was read.
+    bool next = false;
     QVERIFY(work.run(
-        Core::WorkShare::disk(u"/home/a"_s), &asker, [] {},
-        [&otherAnswered] { otherAnswered = true; }));
-    VEL_TRY_VERIFY(otherAnswered);
+        Core::WorkShare::disk(linkTree.path(u"e"_s)), &asker, [] {}, [&next] { next = true; }));
+    VEL_TRY_VERIFY(next);
     QVERIFY(!room);
+    QVERIFY(!roomThroughLink);
 
     disk.release();
     VEL_TRY_VERIFY(room);
+    VEL_TRY_VERIFY(roomThroughLink);
     VEL_TRY_VERIFY(!work.busy());
     bool turned = false;
     QTimer::singleShot(0, &asker, [&turned] { turned = true; });

@@ -6,6 +6,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -130,9 +131,10 @@ private:
     bool m_loading = true;
     bool m_refusedByDisk = false;
     // The reload whose listing a disk refused, to be asked for again once the disk
-    // answers, unless another reload came first; and whether that answer is awaited.
+    // answers, unless another reload came first; and the folders whose disk's answer is
+    // awaited.
     std::optional<quint64> m_refusedGeneration;
-    bool m_waitingForRoom = false;
+    QSet<QString> m_roomAwaited;
     // Raised whenever the items shown are replaced or asked to be: a sort made off the
     // main thread shows only while it is still the newest.
     quint64 m_showGeneration = 0;

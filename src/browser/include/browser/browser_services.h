@@ -97,9 +97,11 @@ using BackgroundRunner =
 using DiskRunner =
     std::function<bool(const QString &path, QObject *context, std::function<void()> work,
                        std::function<void()> done, std::function<void()> refused)>;
-// Calls `room` on the thread of `context`, unless it went, once a disk that refused work
-// answers again (Core::Work::whenRoom): what it refused may be asked for again.
-using DiskRoomWaiter = std::function<void(QObject *context, std::function<void()> room)>;
+// Calls `room` on the thread of `context`, unless it went, once the disk that work on
+// `path` goes to (through the links on the way) answers again (Core::Work::whenRoom): what
+// it refused may be asked for again.
+using DiskRoomWaiter =
+    std::function<void(const QString &path, QObject *context, std::function<void()> room)>;
 
 // The services and stores a browser uses, made by the application and handed to every
 // browser. The defaults, cache and centre, the clock, the background runner, the lister,
@@ -206,7 +208,7 @@ void runOnWorker(QObject *context, std::function<void()> work, std::function<voi
                                     std::function<void()> work, std::function<void()> done,
                                     std::function<void()> refused);
 // The application's DiskRoomWaiter (Core::Work::whenRoom).
-void whenDiskHasRoom(QObject *context, std::function<void()> room);
+void whenDiskHasRoom(const QString &path, QObject *context, std::function<void()> room);
 
 // The application's afterPendingPaints: the step is posted behind the widgets' paints,
 // which Qt posts at low priority, and dropped with `context`.

@@ -162,7 +162,6 @@ private:
     QHash<QString, Entry> m_entries;
     // The folders whose listing a disk refused, listed again once it answers.
     QSet<QString> m_refused;
-    bool m_waitingForRoom = false;
     // The listings replaced by ones of the same rows, while the change is announced.
     struct Replaced
     {

@@ -100,7 +100,6 @@ private:
     QHash<Subscription, PendingAdd> m_pending;
     // The folders whose add a disk refused, by subscription, added once it answers.
     QHash<Subscription, QString> m_refusedAdds;
-    bool m_waitingForRoom = false;
     Work &m_work;
     Subscription m_next = 1;
 };
