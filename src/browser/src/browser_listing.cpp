@@ -89,6 +89,7 @@ void BrowserListing::reload(bool keepSelection, NamesFirst namesFirst)
     if (cached && !cachedLater) {
         m_items = sortedListing(*cached, m_sortOrder);
         m_loading = false;
+        m_refusedByDisk = false;
         m_itemsLackTags = false;
         m_parts.outline.setTopLevel(m_items);
         m_parts.selection.prune(keepSelection);
@@ -96,6 +97,7 @@ void BrowserListing::reload(bool keepSelection, NamesFirst namesFirst)
     } else if (!keepSelection) {
         m_items.clear();
         m_loading = true;
+        m_refusedByDisk = false;
         m_itemsLackTags = false;
         m_parts.outline.setTopLevel(m_items);
         m_parts.selection.prune(false);
@@ -108,6 +110,7 @@ void BrowserListing::reload(bool keepSelection, NamesFirst namesFirst)
     listing->showHidden = hidden;
     listing->sortOrder = m_sortOrder;
     listing->generation = ++m_reloadGeneration;
+    m_refusedGeneration.reset();
     m_listingUnderWay = ListingUnderWay{folder, hidden};
     listing->cacheStart = m_services.cache->startListing();
     // Sorted by name as the new listing will be, the earlier one lends its records quickest.
@@ -184,11 +187,37 @@ void BrowserListing::startListing(const std::shared_ptr<Listing> &listing)
                 else
                     letGo(std::move(listing));
             });
-        });
-    // A listing the disk refused (too much work waits for it) is not under way: the next
-    // reload asks again instead of waiting for it.
-    if (asked && m_listingUnderWay && listing->generation == m_reloadGeneration)
+        },
+        [this, listing] { listingRefused(*listing); });
+    if (!asked)
+        return listingRefused(*listing);
+    if (m_listingUnderWay && listing->generation == m_reloadGeneration)
         m_listingUnderWay->reading = true;
+}
+
+// The disk refused the listing (too much work waits for it): it is not under way, so the
+// next reload asks again instead of waiting for it, and it is asked for again by itself
+// once the disk answers. A folder that showed nothing yet says why instead of loading.
+void BrowserListing::listingRefused(const Listing &listing)
+{
+    if (listing.generation != m_reloadGeneration)
+        return;
+    if (m_listingUnderWay)
+        m_listingUnderWay->reading = false;
+    m_refusedGeneration = listing.generation;
+    if (std::exchange(m_loading, false)) {
+        m_refusedByDisk = true;
+        announceItems();
+    }
+    // One wait per folder refused: another folder's disk may never answer.
+    if (!m_services.whenDiskHasRoom || m_roomAwaited.contains(listing.folder))
+        return;
+    m_roomAwaited.insert(listing.folder);
+    m_services.whenDiskHasRoom(listing.folder, this, [this, folder = listing.folder] {
+        m_roomAwaited.remove(folder);
+        if (m_refusedGeneration == m_reloadGeneration && m_currentFolder() == folder)
+            reload(true);
+    });
 }
 
 namespace {
@@ -247,6 +276,10 @@ bool BrowserListing::listNamesFirst(const std::shared_ptr<Listing> &listing, Nam
             m_heldListing = listing;
             if (m_viewPainted)
                 startHeldListing();
+        },
+        [this, listing] {
+            if (listing->generation == m_reloadGeneration)
+                startListing(listing);
         });
 }
 
@@ -295,7 +328,8 @@ void BrowserListing::readPendingTags(const std::shared_ptr<Listing> &listing)
         [this, listing]() mutable {
             applyListing(*listing);
             letGo(std::move(listing));
-        });
+        },
+        [this, listing] { letGo(listing); });
     // Refused, the entries shown go on without the tags not read yet.
     if (!asked)
         letGo(listing);
@@ -337,6 +371,10 @@ void BrowserListing::applyListing(const Listing &listing)
     if (listing.generation != m_reloadGeneration)
         return;
     m_listingUnderWay.reset();
+    m_refusedGeneration.reset();
+    // What stood in for the items is replaced, even by none.
+    if (std::exchange(m_refusedByDisk, false))
+        m_loading = true;
     m_itemsLackTags = listing.tagsPending;
     if (listing.freeSpace != m_freeSpace) {
         m_freeSpace = listing.freeSpace;

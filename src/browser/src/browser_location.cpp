@@ -136,13 +136,22 @@ QString BrowserLocation::loadingText()
     return Core::localizedText(QStringLiteral("読み込み中…"), QStringLiteral("Loading…"));
 }
 
+QString BrowserLocation::unlistedText() const
+{
+    if (m_view.isLoading())
+        return loadingText();
+    if (m_view.isRefusedByDisk())
+        return diskBusyText(m_view.currentFolder());
+    return {};
+}
+
 QString BrowserLocation::statusBarText() const
 {
     if (!m_notice.isEmpty())
         return m_notice;
     // A folder not listed yet is not known to be empty.
-    if (m_view.isLoading())
-        return loadingText();
+    if (const QString unlisted = unlistedText(); !unlisted.isEmpty())
+        return unlisted;
     QString text =
         Core::localizedCount(QStringLiteral("{0} 項目"), QStringLiteral("{0} item"),
                              QStringLiteral("{0} items"), m_view.displayedItems().size());

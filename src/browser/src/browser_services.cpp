@@ -63,26 +63,32 @@ void runOnWorker(QObject *context, std::function<void()> work, std::function<voi
 }
 
 bool readDiskOnWorker(const QString &path, QObject *context, std::function<void()> work,
-                      std::function<void()> done)
+                      std::function<void()> done, std::function<void()> refused)
 {
-    // Refused once a link on the way is read, nothing runs either: an empty answer would
-    // show the folder as empty. That late refusal can only be logged; a refusal at once is
-    // the caller's to tell the user.
-    const auto refusedLater = [path] {
+    const auto logRefusal = [path] {
         qCWarning(lcFiles) << "too much work waits for the disk of" << path << "; not read";
     };
     if (Core::Work::shared().run(Core::WorkShare::disk(path), context, std::move(work),
-                                 std::move(done), refusedLater))
+                                 std::move(done), [logRefusal, refused = std::move(refused)] {
+                                     logRefusal();
+                                     refused();
+                                 }))
         return true;
-    qCWarning(lcFiles) << "too much work waits for the disk of" << path << "; not read";
+    logRefusal();
     return false;
 }
 
+void whenDiskHasRoom(const QString &path, QObject *context, std::function<void()> room)
+{
+    Core::Work::shared().whenRoom(Core::WorkShare::disk(path), context, std::move(room));
+}
+
 bool readDisk(const BrowserServices &services, const QString &path, QObject *context,
-              std::function<void()> work, std::function<void()> done)
+              std::function<void()> work, std::function<void()> done, std::function<void()> refused)
 {
     if (services.readDisk)
-        return services.readDisk(path, context, std::move(work), std::move(done));
+        return services.readDisk(path, context, std::move(work), std::move(done),
+                                 std::move(refused));
     services.runInBackground(context, std::move(work), std::move(done));
     return true;
 }

@@ -149,7 +149,8 @@ FolderListings::Services FileBrowserView::folderListingServices()
             m_services.runInBackground,
             [this] { return showHidden(); },
             [this] { return m_listing->sortOrder(); },
-            m_services.readDisk};
+            m_services.readDisk,
+            m_services.whenDiskHasRoom};
 }
 
 const QList<Core::FileItem> &FileBrowserView::displayedItems() const
@@ -163,7 +164,17 @@ const QList<Core::FileItem> &FileBrowserView::displayedItems() const
 
 bool FileBrowserView::isLoading() const
 {
-    return m_listing->isLoading() && !showsDuplicateResults() && !m_search->isActive();
+    return m_listing->isLoading() && showsFolderItems();
+}
+
+bool FileBrowserView::isRefusedByDisk() const
+{
+    return m_listing->isRefusedByDisk() && showsFolderItems();
+}
+
+bool FileBrowserView::showsFolderItems() const
+{
+    return !showsDuplicateResults() && !m_search->isActive();
 }
 
 bool FileBrowserView::keepsRowsOf(const QList<Core::FileItem> &before) const

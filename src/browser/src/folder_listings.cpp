@@ -91,17 +91,15 @@ void FolderListings::refreshInBackground(const QString &folder)
     };
     auto refresh = std::make_shared<Refresh>();
     refresh->comparison.shown = m_entries.value(folder).items;
-    const DiskRunner read =
-        m_services.readDisk ? m_services.readDisk
-                            : [run = m_services.runInBackground](const QString &, QObject *context,
-                                                                 std::function<void()> work,
-                                                                 std::function<void()> done) {
-                                  run(context, std::move(work), std::move(done));
-                                  return true;
-                              };
-    // Refused when the folder's disk has too much work waiting: the column keeps what it
-    // shows (nothing, for a folder never listed).
-    (void)read(
+    const DiskRunner read = m_services.readDisk
+                                ? m_services.readDisk
+                                : [run = m_services.runInBackground](
+                                      const QString &, QObject *context, std::function<void()> work,
+                                      std::function<void()> done, std::function<void()>) {
+                                      run(context, std::move(work), std::move(done));
+                                      return true;
+                                  };
+    const bool asked = read(
         folder, this,
         [lister = m_services.lister, folder, hidden, order, refresh] {
             refresh->listed = lister(folder, hidden, {});
@@ -115,7 +113,24 @@ void FolderListings::refreshInBackground(const QString &folder)
             forgetReplaced();
             const qsizetype shownBefore = refresh->comparison.shown.size();
             letGo(std::move(refresh), shownBefore);
-        });
+        },
+        [this, folder] { refreshRefused(folder); });
+    if (!asked)
+        refreshRefused(folder);
+}
+
+// Refused when the folder's disk has too much work waiting: the folder keeps what it
+// shows (nothing, for a folder never listed) and is listed again once the disk answers.
+void FolderListings::refreshRefused(const QString &folder)
+{
+    if (!m_services.whenDiskHasRoom || m_refused.contains(folder))
+        return;
+    m_refused.insert(folder);
+    m_services.whenDiskHasRoom(folder, this, [this, folder] {
+        m_refused.remove(folder);
+        if (m_entries.contains(folder))
+            refreshInBackground(folder);
+    });
 }
 
 void FolderListings::sortInBackground(const QString &folder, const QList<Core::FileItem> &items,

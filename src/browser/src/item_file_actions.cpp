@@ -221,11 +221,14 @@ void ItemFileActions::sayTrashFailures(const QList<Core::ItemFailure> &failures)
 void ItemFileActions::actOnDisk(const QString &path, std::function<void()> work,
                                 std::function<void()> done)
 {
-    if (readDisk(*m_host.services, path, this, std::move(work), std::move(done)))
-        return;
-    if (m_host.location)
-        m_host.location->showNotice(diskBusyText(path));
-    m_host.beep();
+    // Refused at once or once a link on the way was read, the action is told alike.
+    const auto refused = [this, path] {
+        if (m_host.location)
+            m_host.location->showNotice(diskBusyText(path));
+        m_host.beep();
+    };
+    if (!readDisk(*m_host.services, path, this, std::move(work), std::move(done), refused))
+        refused();
 }
 
 Core::FileItem ItemFileActions::shownItem(const QString &path) const

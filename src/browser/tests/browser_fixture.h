@@ -19,7 +19,9 @@
 #include <QHash>
 #include <QPointer>
 
+#include <algorithm>
 #include <memory>
+#include <utility>
 
 namespace BrowserTest {
 
@@ -97,6 +99,12 @@ struct Fixture
     Browser::BrowserPresenters presenters;
     Browser::QuickLookPort quickLook;
     Core::DiskQuestionRunner askDisk; // none: the disk is read at once
+    // Folders on a disk with too much work waiting: reads below them are refused, at
+    // once or, with `refusedLate`, once "queue" gets to them (as work through a link into
+    // a full disk is). diskAnswers() clears them and tells who waits for room.
+    QStringList busyFolders;
+    bool refusedLate = false;
+    QList<std::pair<QPointer<QObject>, std::function<void()>>> roomWaiters;
     App::BrowserTabsModel tabs{settings.defaults, App::BrowserTabsModel::Restore::Nothing};
     // File operations on an empty file system of their own, which "disk" does not show.
     Platform::FakeFileSystem fileSystem;
@@ -157,7 +165,30 @@ struct Fixture
                                    std::function<void()> done) {
             queue.jobs.append({context, std::move(work), std::move(done)});
         };
+        s.readDisk = [this](const QString &path, QObject *context, std::function<void()> work,
+                            std::function<void()> done, std::function<void()> refused) {
+            const bool busy = std::any_of(
+                busyFolders.cbegin(), busyFolders.cend(), [&path](const QString &folder) {
+                    return path == folder || path.startsWith(folder + QLatin1Char('/'));
+                });
+            if (!busy)
+                queue.jobs.append({context, std::move(work), std::move(done)});
+            else if (refusedLate)
+                queue.jobs.append({context, [] {}, std::move(refused)});
+            return !busy || refusedLate;
+        };
+        s.whenDiskHasRoom = [this](const QString &, QObject *context, std::function<void()> room) {
+            roomWaiters.append({context, std::move(room)});
+        };
         return s;
+    }
+
+    void diskAnswers()
+    {
+        busyFolders.clear();
+        for (const auto &[context, room] : std::exchange(roomWaiters, {}))
+            if (context)
+                room();
     }
 
     // Posts a command as the menu of the key window gives it.

@@ -200,6 +200,51 @@ private Q_SLOTS:
         QVERIFY(!view->location().statusBarText().startsWith(u"Loading"_s));
     }
 
+    // A folder whose disk refuses its first listing (too much work waits there) says
+    // so instead of loading for good or counting no items, and is listed by itself once
+    // the disk answers, also when it is empty. Refused at once or only once a link on the
+    // way was read, it is the same.
+    void statusTextOfAFolderTheDiskRefuses_data()
+    {
+        QTest::addColumn<bool>("late");
+        QTest::addColumn<qsizetype>("entries");
+        QTest::newRow("refused at once") << false << qsizetype(2);
+        QTest::newRow("refused once a link is read") << true << qsizetype(2);
+        QTest::newRow("empty folder") << false << qsizetype(0);
+    }
+    void statusTextOfAFolderTheDiskRefuses()
+    {
+        QFETCH(bool, late);
+        QFETCH(qsizetype, entries);
+        Fixture f;
+        for (qsizetype i = 0; i < entries; ++i)
+            f.disk[u"/hung"_s].append(item(u"/hung/"_s + QString::number(i)));
+        f.busyFolders = {u"/hung"_s};
+        f.refusedLate = late;
+        auto view = f.browser(u"/"_s, u"/hung"_s);
+        // What the status bar shows each time it hears of a change.
+        QStringList heard;
+        connect(view.get(), &Browser::FileBrowserView::itemsChanged, this,
+                [&heard, &view] { heard.append(view->location().statusBarText()); });
+        view->reload(false);
+        f.queue.finishAll();
+        QCOMPARE(view->location().statusBarText(), Browser::diskBusyText(u"/hung"_s));
+        QCOMPARE(view->location().unlistedText(), Browser::diskBusyText(u"/hung"_s));
+        QCOMPARE(heard.value(heard.size() - 1), Browser::diskBusyText(u"/hung"_s));
+        // Another reload before the disk answers asks once more, and is refused again.
+        view->reload(true);
+        f.queue.finishAll();
+        QCOMPARE(view->location().statusBarText(), Browser::diskBusyText(u"/hung"_s));
+
+        f.diskAnswers();
+        f.queue.finishAll();
+        QCOMPARE(view->displayedItems().size(), entries);
+        const QString counted = u"%1 items"_s.arg(QString::number(entries));
+        QVERIFY(view->location().statusBarText().startsWith(counted));
+        QVERIFY(heard.value(heard.size() - 1).startsWith(counted));
+        QVERIFY(f.roomWaiters.isEmpty());
+    }
+
     void gitStatusFollowsTheFolder()
     {
         Fixture f;

@@ -46,6 +46,8 @@ class TestColumnState : public QObject
 private Q_SLOTS:
     void chainHighlightsThePathToTheCurrentFolder();
     void uncachedColumnIsListedOffTheMainThread();
+    void aColumnTheDiskRefusedIsListedOnceItAnswers_data();
+    void aColumnTheDiskRefusedIsListedOnceItAnswers();
     void clicksNavigateAndSelect();
     void modifiedClicksSelectInTheCurrentColumnOnly();
     void previewOnlyForAFile();
@@ -89,6 +91,32 @@ void TestColumnState::uncachedColumnIsListedOffTheMainThread()
     c.f.queue.finishAll();
     QCOMPARE(idsOf(*columns.find(fsPath("/r"))),
              (QStringList{fsPath("/r/a"), fsPath("/r/top.txt")}));
+}
+
+// A column whose disk has too much work waiting keeps what it shows, and is listed by
+// itself once the disk answers, whether it was refused at once or once a link was read.
+void TestColumnState::aColumnTheDiskRefusedIsListedOnceItAnswers_data()
+{
+    QTest::addColumn<bool>("late");
+    QTest::newRow("refused at once") << false;
+    QTest::newRow("refused once a link is read") << true;
+}
+
+void TestColumnState::aColumnTheDiskRefusedIsListedOnceItAnswers()
+{
+    QFETCH(bool, late);
+    Columns c;
+    Browser::FolderListings &columns = c.view->columnListings();
+    c.f.busyFolders = {fsPath("/r/a")};
+    c.f.refusedLate = late;
+    columns.load(fsPath("/r/a"));
+    c.f.queue.finishAll();
+    QVERIFY(columns.find(fsPath("/r/a"))->isEmpty());
+
+    c.f.diskAnswers();
+    c.f.queue.finishAll();
+    QCOMPARE(idsOf(*columns.find(fsPath("/r/a"))),
+             (QStringList{fsPath("/r/a/note.md"), fsPath("/r/a/x")}));
 }
 
 void TestColumnState::clicksNavigateAndSelect()

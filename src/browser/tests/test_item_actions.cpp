@@ -580,7 +580,8 @@ private Q_SLOTS:
         act.services.attributes = &attributes;
         act.services.readDisk = [runner = disk.runner()](const QString &path, QObject *context,
                                                          std::function<void()> work,
-                                                         std::function<void()> done) {
+                                                         std::function<void()> done,
+                                                         std::function<void()>) {
             runner(path, context, std::move(work), std::move(done));
             return true;
         };
@@ -613,8 +614,8 @@ private Q_SLOTS:
     }
 
     // A mount that stopped answering holds its disk's one thread and fills its queue: an
-    // action asked of it then is refused at once, and the notice says so, while what was
-    // taken on still happens once the mount answers.
+    // action asked of it then is refused, and the notice says so, while what was taken on
+    // still happens once the mount answers.
     void actionsTheDiskRefusesAreSaid()
     {
         TestSupport::Watchdog watchdog("actionsTheDiskRefusesAreSaid");
@@ -634,8 +635,10 @@ private Q_SLOTS:
         act.services.fileSystem = &act.f.fileSystem;
         act.services.attributes = &attributes;
         act.services.readDisk = [&work](const QString &path, QObject *context,
-                                        std::function<void()> run, std::function<void()> done) {
-            return work.run(Core::WorkShare::disk(path), context, std::move(run), std::move(done));
+                                        std::function<void()> run, std::function<void()> done,
+                                        std::function<void()> refused) {
+            return work.run(Core::WorkShare::disk(path), context, std::move(run), std::move(done),
+                            std::move(refused));
         };
         Browser::FileBrowserView &view = act.make();
         Browser::ItemFileActions &files = view.actions().files();
@@ -649,6 +652,18 @@ private Q_SLOTS:
         files.moveInto({b}, hung); // refused
         QCOMPARE(act.f.beeps, 1);
         QCOMPARE(view.location().notice(), Browser::diskBusyText(hung));
+        // Through a link into the hung folder, the action is refused only once the link
+        // is read, on the other disk's thread: it is told just the same.
+        const QString into = dir.path() + u"/into"_s;
+        QVERIFY(QFile::link(hung, into));
+        files.newFolder(into);
+        // That thread takes its work in order: once the next answers, the link was read.
+        bool linkRead = false;
+        QVERIFY(work.run(
+            Core::WorkShare::disk(b), &view, [] {}, [&linkRead] { linkRead = true; }));
+        VEL_TRY_VERIFY(linkRead);
+        QCOMPARE(act.f.beeps, 2);
+        QCOMPARE(view.location().notice(), Browser::diskBusyText(into));
 
         held.release();
         VEL_TRY_COMPARE(renameFields.size(), 1);
@@ -656,7 +671,7 @@ private Q_SLOTS:
         QVERIFY(QFileInfo::exists(hung + u"/untitled folder"_s));
         act.f.queue.finishAll();
         QVERIFY(QFileInfo::exists(b));
-        QCOMPARE(act.f.beeps, 1);
+        QCOMPARE(act.f.beeps, 2);
     }
 };
 

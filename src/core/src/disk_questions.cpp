@@ -1,5 +1,6 @@
 #include "core/disk_questions.h"
 
+#include <QPointer>
 #include <QTimer>
 
 namespace Core {
@@ -19,8 +20,18 @@ DiskQuestionRunner diskQuestionsOnWork(Work &work)
 
 DiskPatience diskPatience(std::chrono::milliseconds patience)
 {
-    return [patience](QObject *context, std::function<void()> giveUp) {
-        QTimer::singleShot(patience, context, std::move(giveUp));
+    return [patience](QObject *context, std::function<void()> giveUp) -> std::function<void()> {
+        // Goes with the asker, or once stopped: a batch answered in time leaves no timer.
+        auto *timer = new QTimer(context);
+        timer->setSingleShot(true);
+        QObject::connect(timer, &QTimer::timeout, timer, std::move(giveUp));
+        timer->start(patience);
+        return [timer = QPointer<QTimer>(timer)] {
+            if (!timer)
+                return;
+            timer->stop();
+            timer->deleteLater();
+        };
     };
 }
 

@@ -5,41 +5,60 @@
 
 #include "platform/folder_events.h"
 
-#include <cerrno>
+#include <utility>
 
 namespace Core {
 
-FolderWatchHub::FolderWatchHub(Platform::FolderEvents &events, QObject *parent)
-    : QObject(parent), m_events(events)
+FolderWatchHub::FolderWatchHub(Platform::FolderEvents &events, QObject *parent, Work *work)
+    : QObject(parent), m_events(events), m_work(work ? *work : Work::shared())
 {
     connect(&m_events, &Platform::FolderEvents::changed, this, &FolderWatchHub::dispatch);
 }
 
-Result<FolderWatchHub::Subscription> FolderWatchHub::subscribe(const QString &folder,
-                                                               Listener listener, Refusal refusal)
+FolderWatchHub::Subscription FolderWatchHub::subscribe(const QString &folder, Listener listener,
+                                                       Refusal refusal)
 {
     const Subscription subscription = m_next++;
     m_listeners.insert(subscription, {std::move(listener), std::move(refusal)});
-    if (!startAdding(subscription, folder)) {
-        m_listeners.remove(subscription);
-        qCInfo(lcWatcher) << "cannot watch a folder: its disk has too much work waiting";
-        return fail(QStringLiteral("cannot watch the folder"), EAGAIN);
-    }
+    startAdding(subscription, folder);
     return subscription;
 }
 
-bool FolderWatchHub::startAdding(Subscription subscription, const QString &folder,
+void FolderWatchHub::startAdding(Subscription subscription, const QString &folder,
                                  bool changeToTell)
 {
     using Added = Platform::FolderEvents::Added;
+    m_pending.insert(subscription, PendingAdd{folder, {}, {}, false, changeToTell});
     // The adder keeps what it uses: the add may outlive this object.
-    const bool started = Work::shared().ask<Added>(
+    const bool started = m_work.ask<Added>(
         WorkShare::disk(folder), this,
         [adder = m_events.watchAdder(), folder] { return adder(folder); },
-        [this, subscription](Added added) { watchAdded(subscription, added.watch, added.error); });
-    if (started)
-        m_pending.insert(subscription, PendingAdd{folder, {}, {}, false, changeToTell});
-    return started;
+        [this, subscription](Added added) { watchAdded(subscription, added.watch, added.error); },
+        [this, subscription] { addRefused(subscription); });
+    if (!started)
+        addRefused(subscription);
+}
+
+// The folder's disk has too much work waiting (a mount that stopped answering, or one a
+// link on the way leads to): the watch is added once that disk answers, unless the
+// subscription ends first. The folder may change meanwhile, unwatched: that is told once
+// the watch is in.
+void FolderWatchHub::addRefused(Subscription subscription)
+{
+    const PendingAdd pending = m_pending.take(subscription);
+    if (!m_listeners.contains(subscription))
+        return;
+    qCInfo(lcWatcher) << "cannot watch a folder yet: its disk has too much work waiting";
+    m_refusedAdds.insert(subscription, pending.folder);
+    m_work.whenRoom(WorkShare::disk(pending.folder), this, [this, subscription] {
+        const auto refused = m_refusedAdds.constFind(subscription);
+        if (refused == m_refusedAdds.cend())
+            return; // ended meanwhile
+        const QString folder = *refused;
+        m_refusedAdds.erase(refused);
+        if (m_listeners.contains(subscription))
+            startAdding(subscription, folder, true);
+    });
 }
 
 void FolderWatchHub::watchAdded(Subscription subscription, int watch, int error)
@@ -63,8 +82,7 @@ void FolderWatchHub::watchAdded(Subscription subscription, int watch, int error)
         // Added before it was removed or ended, the watch is gone: add it once more, and
         // tell what it reported meanwhile (a folder removed and made again) once that
         // one is in.
-        if (!startAdding(subscription, pending.folder, changed))
-            refuse(subscription, EAGAIN);
+        startAdding(subscription, pending.folder, changed);
         return;
     }
     m_subscribers[watch].append(subscription);
@@ -96,6 +114,7 @@ void FolderWatchHub::noteEnded(int watch)
 void FolderWatchHub::unsubscribe(Subscription subscription)
 {
     m_listeners.remove(subscription);
+    m_refusedAdds.remove(subscription);
     const auto it = m_watchOf.constFind(subscription);
     if (it == m_watchOf.constEnd())
         return;

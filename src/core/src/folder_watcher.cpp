@@ -86,7 +86,7 @@ Result<void> DirectoryWatcher::watch(const QString &folder)
     const QString path = UrlPath::standardized(folder);
     stop();
     const quint64 watchNumber = m_watchNumber;
-    Result<FolderWatchHub::Subscription> subscription = m_hub.subscribe(
+    m_subscription = m_hub.subscribe(
         path, [this](FolderWatchHub::Event event) { eventArrived(event); },
         [this, watchNumber](int error) {
             if (watchNumber != m_watchNumber)
@@ -96,9 +96,6 @@ Result<void> DirectoryWatcher::watch(const QString &folder)
             stop();
             Q_EMIT watchRefused(error);
         });
-    if (!subscription)
-        return Unexpected{subscription.error()};
-    m_subscription = *subscription;
     m_path = path;
     if (!m_fileSystem)
         return {};

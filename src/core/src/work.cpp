@@ -37,6 +37,13 @@ struct WorkLane
 
 using WorkLaneKey = std::pair<WorkShare::Kind, std::uint64_t>;
 
+// Whether work waits for a lane's threads only within the lane's bound.
+enum class WorkBound
+{
+    Kept,
+    Ignored
+};
+
 } // namespace
 
 struct Work::State
@@ -105,16 +112,18 @@ void makeWorkThreads(const std::shared_ptr<Work::State> &state)
 }
 
 // Queues `job` on `lane`, waking an idle thread or starting one when the lane has room.
-// False when the lane is full. Called with the state's mutex held.
+// False when the lane is full, unless its bound is ignored. Called with the state's mutex
+// held.
 bool enqueueWork(const std::shared_ptr<Work::State> &state, const std::shared_ptr<WorkLane> &lane,
-                 std::function<void()> job)
+                 std::function<void()> job, WorkBound bound = WorkBound::Kept)
 {
     if (state->closed)
         return false;
     // The work that waits for a thread: the threads not running any take the first.
     const qsizetype waiting =
         qsizetype(lane->queue.size()) - qsizetype(lane->threads - lane->running);
-    if (lane->threads >= lane->maxThreads && lane->maxQueued > 0 && waiting >= lane->maxQueued)
+    if (bound == WorkBound::Kept && lane->threads >= lane->maxThreads && lane->maxQueued > 0 &&
+        waiting >= lane->maxQueued)
         return false;
     lane->queue.push_back(std::move(job));
     if (lane->idle >= qsizetype(lane->queue.size())) {
@@ -170,13 +179,14 @@ void serveWorkLane(std::shared_ptr<Work::State> state, std::shared_ptr<WorkLane>
 // that holds them, never on the asking thread.
 std::function<void()> workWherePathLeads(const std::shared_ptr<Work::State> &state, QString path,
                                          std::uint64_t device, std::function<void()> work,
-                                         std::function<void()> refuse, int handovers = 0)
+                                         std::function<void()> refuse, WorkBound bound,
+                                         int handovers = 0)
 {
     // Links that lead from device to device and back end up in some lane: the system
     // refuses such a path anyway once the work asks for it.
     constexpr int maxHandovers = 8;
     return [state, path = std::move(path), device, work = std::move(work),
-            refuse = std::move(refuse), handovers]() mutable {
+            refuse = std::move(refuse), bound, handovers]() mutable {
         const QString real = Platform::followLinksWithin(path, device, state->deviceOf);
         const std::uint64_t realDevice = state->deviceOf(real);
         if (realDevice == device || handovers >= maxHandovers) {
@@ -186,13 +196,55 @@ std::function<void()> workWherePathLeads(const std::shared_ptr<Work::State> &sta
         std::unique_lock lock(state->mutex);
         // Closed, the work object went, and with it the work still queued: nobody waits.
         const bool closed = state->closed;
-        const bool taken = enqueueWork(
-            state, state->laneFor({WorkShare::Kind::Disk, realDevice}),
-            workWherePathLeads(state, real, realDevice, std::move(work), refuse, handovers + 1));
+        const bool taken = enqueueWork(state, state->laneFor({WorkShare::Kind::Disk, realDevice}),
+                                       workWherePathLeads(state, real, realDevice, std::move(work),
+                                                          refuse, bound, handovers + 1),
+                                       bound);
         lock.unlock();
         if (!taken && !closed && refuse)
             refuse();
     };
+}
+
+// A call of `answer` on the thread of `context`, unless it went by then, which any thread
+// may make (once) through `report`. The watcher goes with `context`, and with it the
+// answer: the finished signal is posted to its thread and never reaches an object that
+// went meanwhile. Deleting the watcher drops the answer.
+struct AnswerOnThread
+{
+    QFutureWatcher<void> *watcher;
+    std::function<void()> report;
+};
+
+AnswerOnThread answerOnThreadOf(QObject *context, std::function<void()> answer)
+{
+    QFutureInterface<void> finished;
+    finished.reportStarted();
+    auto *watcher = new QFutureWatcher<void>(context);
+    QObject::connect(watcher, &QFutureWatcher<void>::finished, watcher,
+                     [watcher, answer = std::move(answer)] {
+                         watcher->deleteLater();
+                         answer();
+                     });
+    watcher->setFuture(finished.future());
+    return {watcher, [finished]() mutable { finished.reportFinished(); }};
+}
+
+// Queues `work` where `share` says, `refuse` instead once a link on the way leads to a
+// lane that is full.
+bool queueWork(const std::shared_ptr<Work::State> &state, const WorkShare &share,
+               std::function<void()> work, std::function<void()> refuse, WorkBound bound)
+{
+    if (share.kind != WorkShare::Kind::Disk) {
+        const std::lock_guard lock(state->mutex);
+        return enqueueWork(state, state->laneFor({share.kind, 0}), std::move(work), bound);
+    }
+    const std::uint64_t device = state->deviceOf(share.path);
+    std::function<void()> job =
+        workWherePathLeads(state, share.path, device, std::move(work), std::move(refuse), bound);
+    const std::lock_guard lock(state->mutex);
+    return enqueueWork(state, state->laneFor({WorkShare::Kind::Disk, device}), std::move(job),
+                       bound);
 }
 
 } // namespace
@@ -230,56 +282,44 @@ Work &Work::shared()
 
 bool Work::run(const WorkShare &share, std::function<void()> work)
 {
-    return runOrRefuse(share, std::move(work), {});
-}
-
-bool Work::runOrRefuse(const WorkShare &share, std::function<void()> work,
-                       std::function<void()> refuse)
-{
-    if (share.kind != WorkShare::Kind::Disk) {
-        std::unique_lock lock(m_state->mutex);
-        return enqueueWork(m_state, m_state->laneFor({share.kind, 0}), std::move(work));
-    }
-    const std::uint64_t device = m_state->deviceOf(share.path);
-    std::function<void()> job =
-        workWherePathLeads(m_state, share.path, device, std::move(work), std::move(refuse));
-    std::unique_lock lock(m_state->mutex);
-    return enqueueWork(m_state, m_state->laneFor({WorkShare::Kind::Disk, device}), std::move(job));
+    return queueWork(m_state, share, std::move(work), {}, WorkBound::Kept);
 }
 
 bool Work::run(const WorkShare &share, QObject *context, std::function<void()> work,
                std::function<void()> done, std::function<void()> refused)
 {
-    // The watcher goes with `context`, and with it the answer: the finished signal is
-    // posted to its thread and never reaches an object that went meanwhile. Whether the
-    // work ran is set before the finish is reported, and read after the signal.
-    QFutureInterface<void> finished;
-    finished.reportStarted();
+    // Whether the work ran is set before the answer is reported, and read after it came.
     auto ran = std::make_shared<std::atomic<bool>>(true);
-    auto *watcher = new QFutureWatcher<void>(context);
-    QObject::connect(watcher, &QFutureWatcher<void>::finished, watcher,
-                     [watcher, ran, done = std::move(done), refused = std::move(refused)] {
-                         watcher->deleteLater();
-                         if (ran->load() || !refused)
-                             done();
-                         else
-                             refused();
-                     });
-    watcher->setFuture(finished.future());
-    if (runOrRefuse(
-            share,
-            [work = std::move(work), finished]() mutable {
+    AnswerOnThread answer =
+        answerOnThreadOf(context, [ran, done = std::move(done), refused = std::move(refused)] {
+            if (ran->load() || !refused)
+                done();
+            else
+                refused();
+        });
+    if (queueWork(
+            m_state, share,
+            [work = std::move(work), report = answer.report]() mutable {
                 work();
                 work = nullptr;
-                finished.reportFinished();
+                report();
             },
-            [ran, finished]() mutable {
+            [ran, report = answer.report] {
                 ran->store(false);
-                finished.reportFinished();
-            }))
+                report();
+            },
+            WorkBound::Kept))
         return true;
-    delete watcher;
+    delete answer.watcher;
     return false;
+}
+
+void Work::whenRoom(const WorkShare &share, QObject *context, std::function<void()> room)
+{
+    // Past the bound: it only tells when the queue before it is through.
+    AnswerOnThread answer = answerOnThreadOf(context, std::move(room));
+    if (!queueWork(m_state, share, answer.report, {}, WorkBound::Ignored))
+        delete answer.watcher; // the work object is closed
 }
 
 bool Work::runIfIdle(std::function<void()> work)

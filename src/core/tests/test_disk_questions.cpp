@@ -10,6 +10,7 @@
 
 #include <sys/stat.h>
 
+#include <QAbstractEventDispatcher>
 #include <QSemaphore>
 #include <QTest>
 #include <QThread>
@@ -67,7 +68,24 @@ std::function<PresenceKind(const QString &)> kindsIn(Platform::FileSystem &fileS
 }
 
 // A batch that waits for all its answers, however long.
-void waitForEveryAnswer(QObject *, std::function<void()>) {}
+std::function<void()> waitForEveryAnswer(QObject *, std::function<void()>)
+{
+    return {};
+}
+
+// The timers running on this thread for `asker`, its children and the event dispatcher's
+// own objects (where a timer made for a later call lives).
+qsizetype runningTimers(QObject &asker)
+{
+    QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance();
+    QList<QObject *> objects = asker.findChildren<QObject *>();
+    objects += dispatcher->findChildren<QObject *>();
+    objects.append(&asker);
+    qsizetype running = 0;
+    for (QObject *object : std::as_const(objects))
+        running += dispatcher->registeredTimers(object).size();
+    return running;
+}
 
 } // namespace
 
@@ -78,6 +96,7 @@ private Q_SLOTS:
     void aPathOnAMountThatHangsIsLeftOutInTime();
     void aHungDeviceHoldsOnlyItsOwnQuestions();
     void aPathThatHangsLeavesTheOthersOfItsBatch();
+    void anAnsweredBatchLeavesNoTimerRunning();
     void theDiskIsAskedByTheNamesOwnBytes();
 };
 
@@ -180,7 +199,10 @@ void TestDiskQuestions::aPathThatHangsLeavesTheOthersOfItsBatch()
     Core::askEachPath<PresenceKind>(
         run, &asker, paths, kindsIn(fileSystem),
         [&answers](const QHash<QString, PresenceKind> &kinds) { answers.append(kinds); },
-        [&giveUp](QObject *, std::function<void()> then) { giveUp = std::move(then); });
+        [&giveUp](QObject *, std::function<void()> then) {
+            giveUp = std::move(then);
+            return std::function<void()>();
+        });
     QVERIFY(giveUp);
     // The healthy disk's one thread takes its work in order: once this answers, so have
     // the batch's healthy paths.
@@ -214,6 +236,38 @@ void TestDiskQuestions::theDiskIsAskedByTheNamesOwnBytes()
     QCOMPARE(Core::PathPresence::probeDisk(odd), PresenceKind::Folder);
     QCOMPARE(Core::PathPresence::probeDisk(file), PresenceKind::Other);
     QCOMPARE(Core::PathPresence::probeDisk(gone), PresenceKind::Missing);
+}
+
+// Every batch waits a while for its slowest answer: once all are in, or once it stops
+// waiting for a path that hangs, nothing of it is left waiting on the main thread.
+void TestDiskQuestions::anAnsweredBatchLeavesNoTimerRunning()
+{
+    TestSupport::TempTree healthy;
+    healthy.folder(u"a"_s);
+    Platform::FakeFileSystem fileSystem;
+    StalledMount mount(fileSystem, Core::WorkLimits{.threadsPerDevice = 1});
+    const Core::DiskQuestionRunner run = Core::diskQuestionsOnWork(mount.work);
+    QObject asker;
+    const qsizetype before = runningTimers(asker);
+
+    std::optional<QHash<QString, PresenceKind>> answered;
+    Core::askEachPath<PresenceKind>(
+        run, &asker, {healthy.path(u"a"_s)}, kindsIn(fileSystem),
+        [&answered](const QHash<QString, PresenceKind> &kinds) { answered = kinds; },
+        Core::diskPatience(24h));
+    VEL_TRY_VERIFY(answered);
+    QCOMPARE(answered->size(), 1);
+    QCOMPARE(runningTimers(asker), before);
+
+    // Without patience, the batch gives up on the hung path at the next turn of the loop.
+    answered.reset();
+    Core::askEachPath<PresenceKind>(
+        run, &asker, {u"/mnt/hung/a"_s}, kindsIn(fileSystem),
+        [&answered](const QHash<QString, PresenceKind> &kinds) { answered = kinds; },
+        Core::diskPatience(0ms));
+    VEL_TRY_VERIFY(answered);
+    QVERIFY(answered->isEmpty());
+    QCOMPARE(runningTimers(asker), before);
 }
 
 VEL_TEST_MAIN(TestDiskQuestions)

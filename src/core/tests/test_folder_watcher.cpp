@@ -2,6 +2,7 @@
 #include "core/folder_watcher.h"
 #include "core/notification_center.h"
 #include "core/notification_names.h"
+#include "core/work.h"
 
 #include "platform/fake_file_system.h"
 #include "platform/fake_folder_events.h"
@@ -15,6 +16,7 @@
 #include "testsupport/test_main.h"
 
 #include <QDir>
+#include <QScopeGuard>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QTimer>
@@ -79,6 +81,8 @@ private Q_SLOTS:
     void folderRenamedInItsParentIsFoundAgain();
     void theSearchForARenamedFolderLeavesTheMainThreadFree();
     void addingAWatchLeavesTheMainThreadFree();
+    void aWatchTheDiskRefusedIsAddedOnceItAnswers_data();
+    void aWatchTheDiskRefusedIsAddedOnceItAnswers();
     void watchEndedBeforeItsAddLeavesNoWatch_data();
     void watchEndedBeforeItsAddLeavesNoWatch();
     void watchedStoppedAndWatchedAgainEndsWatchedOnce_data();
@@ -392,6 +396,73 @@ void TestFolderWatcher::addingAWatchLeavesTheMainThreadFree()
     f.events.send(folderA, {ChangeKind::Entries});
     QVERIFY(spy.wait(TestSupport::hangGuardMs));
     QCOMPARE(spy.first().first().toString(), folderA);
+}
+
+// A disk with too much work waiting refuses the add of a watch, at once or once a link
+// on the way is read: the watch is added once that disk answers, and what changed
+// meanwhile is told. A watcher that stopped before then leaves no watch behind.
+void TestFolderWatcher::aWatchTheDiskRefusedIsAddedOnceItAnswers_data()
+{
+    QTest::addColumn<bool>("throughALink");
+    QTest::newRow("refused at once") << false;
+    QTest::newRow("refused once a link is read") << true;
+}
+
+void TestFolderWatcher::aWatchTheDiskRefusedIsAddedOnceItAnswers()
+{
+    QFETCH(bool, throughALink);
+    TestSupport::TempTree hungTree;
+    TestSupport::TempTree linkTree;
+    linkTree.symlink(QStringLiteral("into"), hungTree.root());
+    const QString hung = hungTree.root();
+    // The hung disk is a device of its own, with one thread and room for two more calls.
+    Work work(
+        WorkLimits{.threadsPerDevice = 1, .queuedPerDevice = 2},
+        [hung](const QString &path) -> std::uint64_t { return path.startsWith(hung) ? 1 : 2; });
+    QSemaphore gate;
+    const auto releaseGate = qScopeGuard([&gate] { gate.release(3); });
+    std::atomic<int> held = 0;
+    const auto stuck = [&gate, &held] {
+        ++held;
+        (void)gate.tryAcquire(1, TestSupport::hangGuardMs);
+    };
+    QVERIFY(work.run(WorkShare::disk(hung), stuck));
+    VEL_TRY_COMPARE(held.load(), 1);
+    QVERIFY(work.run(WorkShare::disk(hung), stuck));
+    QVERIFY(work.run(WorkShare::disk(hung), stuck));
+
+    Platform::FakeFolderEvents events;
+    FolderWatchHub hub(events, nullptr, &work);
+    NotificationCenter center;
+    TestSupport::FakeClock clock;
+    const QString folder = throughALink ? linkTree.path(QStringLiteral("into")) : hung;
+    DirectoryWatcher kept(hub, center, [&] { return clock.now(); });
+    DirectoryWatcher dropped(hub, center, [&] { return clock.now(); });
+    QSignalSpy changes(&kept, &DirectoryWatcher::folderChanged);
+    QVERIFY(kept.watch(folder));
+    QVERIFY(dropped.watch(folder));
+    // Once another disk's next work answers, a link on the way was read.
+    QObject asker;
+    bool otherAnswered = false;
+    QVERIFY(work.run(
+        WorkShare::disk(linkTree.path(QStringLiteral("x"))), &asker, [] {},
+        [&otherAnswered] { otherAnswered = true; }));
+    VEL_TRY_VERIFY(otherAnswered);
+    QVERIFY(kept.isWatching() && !kept.hasWatchStarted());
+    dropped.stop();
+
+    gate.release(3);
+    VEL_TRY_VERIFY(kept.hasWatchStarted());
+    QVERIFY(changes.wait(TestSupport::hangGuardMs)); // whatever changed while unwatched
+    VEL_TRY_VERIFY(!work.busy());
+    QVERIFY(eventLoopTurns());
+    QCOMPARE(hub.watchCount(), 1);
+    QCOMPARE(events.watchCount(), 1);
+    changes.clear();
+    events.send(folder, {ChangeKind::Entries});
+    QVERIFY(changes.wait(TestSupport::hangGuardMs));
+    kept.stop();
+    QCOMPARE(events.watchCount(), 0);
 }
 
 // Stopping, or watching another folder, before the held add is done wins: the watch it

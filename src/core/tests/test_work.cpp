@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QScopeGuard>
 #include <QTest>
+#include <QTimer>
 
 #include <atomic>
 #include <condition_variable>
@@ -71,6 +72,7 @@ class TestWork : public QObject
 private Q_SLOTS:
     void listingsOfAHungFolderLeaveAnotherDiskListing();
     void pastItsBoundADevicesQueueRefuses();
+    void roomIsToldOnceARefusingDeviceAnswers();
     void anAnswerReachesOnlyAnAskerThatLives();
     void nothingWaitsForAStuckCall();
     void aPathGoesByTheMountThatHoldsIt_data();
@@ -157,6 +159,58 @@ void TestWork::pastItsBoundADevicesQueueRefuses()
     disk.release();
     VEL_TRY_COMPARE(answers, 3);
     QCOMPARE(disk.waiting.load(), 3);
+}
+
+// Work refused for a full queue is asked for again once there is room: the asker hears
+// of it once the device that refused answers (directly or through a link into it), not
+// when another device does, and never once the asker went. Another device's room is
+// told at once.
+void TestWork::roomIsToldOnceARefusingDeviceAnswers()
+{
+    TestSupport::TempTree hungTree;
+    TestSupport::TempTree linkTree;
+    linkTree.symlink(u"into"_s, hungTree.root());
+    HungDisk disk(hungTree.root());
+    Core::Work work(Core::WorkLimits{.threadsPerDevice = 1, .queuedPerDevice = 1},
+                    devicesOf(hungTree.root()));
+    const auto releaseOnFailure = qScopeGuard([&disk] { disk.release(); });
+    const auto stuck = [&disk] { disk.hold(disk.root); };
+    QVERIFY(work.run(Core::WorkShare::disk(hungTree.path(u"a"_s)), stuck));
+    VEL_TRY_COMPARE(disk.waiting.load(), 1);
+    QVERIFY(work.run(Core::WorkShare::disk(hungTree.path(u"b"_s)), stuck));
+    QVERIFY(!work.run(Core::WorkShare::disk(hungTree.path(u"c"_s)), stuck));
+
+    QObject asker;
+    bool room = false;
+    bool roomThroughLink = false;
+    bool goneTold = false;
+    work.whenRoom(Core::WorkShare::disk(hungTree.path(u"c"_s)), &asker, [&room] { room = true; });
+    work.whenRoom(Core::WorkShare::disk(linkTree.path(u"into/c"_s)), &asker,
+                  [&roomThroughLink] { roomThroughLink = true; });
+    auto gone = std::make_unique<QObject>();
+    work.whenRoom(Core::WorkShare::disk(hungTree.path(u"c"_s)), gone.get(),
+                  [&goneTold] { goneTold = true; });
+    gone.reset();
+    bool otherRoom = false;
+    work.whenRoom(Core::WorkShare::disk(linkTree.path(u"d"_s)), &asker,
+                  [&otherRoom] { otherRoom = true; });
+    VEL_TRY_VERIFY(otherRoom);
+    // The link's device takes its work in order: once the next answers, the link was read.
+    bool next = false;
+    QVERIFY(work.run(
+        Core::WorkShare::disk(linkTree.path(u"e"_s)), &asker, [] {}, [&next] { next = true; }));
+    VEL_TRY_VERIFY(next);
+    QVERIFY(!room);
+    QVERIFY(!roomThroughLink);
+
+    disk.release();
+    VEL_TRY_VERIFY(room);
+    VEL_TRY_VERIFY(roomThroughLink);
+    VEL_TRY_VERIFY(!work.busy());
+    bool turned = false;
+    QTimer::singleShot(0, &asker, [&turned] { turned = true; });
+    VEL_TRY_VERIFY(turned);
+    QVERIFY(!goneTold);
 }
 
 // An asker that went before the work ended is not answered; one that lives is. The two

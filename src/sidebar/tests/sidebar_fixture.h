@@ -30,7 +30,8 @@ struct SidebarFixture : TestSupport::TempSettings
             Sidebar::DirectoryStore::DefaultCategoryName{}, std::move(askDisk));
         // Held questions are answered when the test lets them go, however long the
         // machine takes: the store never stops waiting for them.
-        store->setDiskPatience([](QObject *, const std::function<void()> &) {});
+        store->setDiskPatience(
+            [](QObject *, const std::function<void()> &) { return std::function<void()>(); });
         const QUuid a = store->addCategory(QStringLiteral("A"))->id;
         const QUuid b = store->addCategory(QStringLiteral("B"))->id;
         store->addDirectory(path("one"), a);

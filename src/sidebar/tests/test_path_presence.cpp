@@ -127,9 +127,11 @@ void TestPathPresence::aPathThatHangsHoldsNeitherItsBatchNorTheNext()
     HeldRunner held;
     held.disk = {{u"/f"_s, Answer::Other}};
     std::function<void()> giveUp;
-    Core::PathPresence presence(
-        held.runner(), held.probe(), nullptr,
-        [&giveUp](QObject *, std::function<void()> then) { giveUp = std::move(then); });
+    Core::PathPresence presence(held.runner(), held.probe(), nullptr,
+                                [&giveUp](QObject *, std::function<void()> then) {
+                                    giveUp = std::move(then);
+                                    return std::function<void()>();
+                                });
     (void)presence.kind(u"/first"_s);
     (void)presence.kind(u"/hung"_s);
     (void)presence.kind(u"/f"_s);

@@ -228,6 +228,7 @@ Browser::BrowserServices browserServices(const AppServices &s, SharedFileService
     Browser::setDiskReaders(b, s.fileSystem, s.extendedAttributes, s.quitting);
     b.runInBackground = &Browser::runOnWorker;
     b.readDisk = &Browser::readDiskOnWorker;
+    b.whenDiskHasRoom = &Browser::whenDiskHasRoom;
     b.askDisk = Core::diskQuestionsOnWork();
     b.git = Browser::processGitRunner();
     b.panels = analysisPanels(s);

@@ -6,6 +6,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -60,6 +61,11 @@ public:
     // Whether the folder shown has shown no listing yet (its first one is being read):
     // its items are not known to be none. itemsChanged tells when this ends.
     bool isLoading() const { return m_loading; }
+    // Whether the first listing of the folder shown was refused, its disk having too much
+    // work waiting (a mount that stopped answering, most likely): nothing of it is known.
+    // It is asked for again once that disk answers, or at the next reload. itemsChanged
+    // tells when this begins and ends.
+    bool isRefusedByDisk() const { return m_refusedByDisk; }
     // The browser painted for the first time: a reading held until then starts.
     void viewPainted();
 
@@ -97,6 +103,7 @@ private:
                            const TagReader &readTags);
     void readPendingTags(const std::shared_ptr<Listing> &listing);
     void startListing(const std::shared_ptr<Listing> &listing);
+    void listingRefused(const Listing &listing);
     bool listNamesFirst(const std::shared_ptr<Listing> &listing, NamesFirst namesFirst);
     void startHeldListing();
     static void addShownColumn(Listing &listing);
@@ -122,6 +129,12 @@ private:
     std::optional<qint64> m_freeSpace;
     quint64 m_reloadGeneration = 0;
     bool m_loading = true;
+    bool m_refusedByDisk = false;
+    // The reload whose listing a disk refused, to be asked for again once the disk
+    // answers, unless another reload came first; and the folders whose disk's answer is
+    // awaited.
+    std::optional<quint64> m_refusedGeneration;
+    QSet<QString> m_roomAwaited;
     // Raised whenever the items shown are replaced or asked to be: a sort made off the
     // main thread shows only while it is still the newest.
     quint64 m_showGeneration = 0;

@@ -44,6 +44,9 @@ public:
     // folder's first listing is not in, that it is loading.
     QString statusBarText() const;
     static QString loadingText();
+    // What stands in for the items of the folder while none are known: Loading… while its
+    // first listing is read, why its disk did not list it; empty once it is listed.
+    QString unlistedText() const;
     // The bar settings; barsChanged follows them. The status bar also shows while it
     // holds a notice.
     bool showPathBar() const;

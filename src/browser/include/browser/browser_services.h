@@ -90,9 +90,18 @@ using BackgroundRunner =
     std::function<void(QObject *context, std::function<void()> work, std::function<void()> done)>;
 // The same for work that reads the disk at `path`: run where a mount that hangs holds up
 // only the work on that mount. False when that disk has too much work waiting to take
-// more: nothing runs, and the caller tells the user (diskBusyText).
-using DiskRunner = std::function<bool(const QString &path, QObject *context,
-                                      std::function<void()> work, std::function<void()> done)>;
+// more: nothing runs, and the caller tells the user (diskBusyText). Work whose path leads
+// through a symbolic link onto another disk may be refused only once the link is read,
+// by that disk's full queue: then `refused` runs on the thread of `context` instead of
+// `done`, and the caller tells the user just the same.
+using DiskRunner =
+    std::function<bool(const QString &path, QObject *context, std::function<void()> work,
+                       std::function<void()> done, std::function<void()> refused)>;
+// Calls `room` on the thread of `context`, unless it went, once the disk that work on
+// `path` goes to (through the links on the way) answers again (Core::Work::whenRoom): what
+// it refused may be asked for again.
+using DiskRoomWaiter =
+    std::function<void(const QString &path, QObject *context, std::function<void()> room)>;
 
 // The services and stores a browser uses, made by the application and handed to every
 // browser. The defaults, cache and centre, the clock, the background runner, the lister,
@@ -138,6 +147,9 @@ struct BrowserServices
     BackgroundRunner runInBackground;
     // Lists and reads folders: none, with `runInBackground`.
     DiskRunner readDisk;
+    // Tells when a disk that refused a listing answers again; none: it is listed again at
+    // the next reload.
+    DiskRoomWaiter whenDiskHasRoom;
     // Asks the disk what is at a path the user clicked, which may lie on a network mount
     // that stopped answering: on the threads of the path's device, so that a status call
     // stuck there holds up neither the window, the listings nor other disks. A question
@@ -178,9 +190,11 @@ void askDisk(const BrowserServices &services, const QString &path, QObject *cont
              std::function<void()> work, std::function<void()> done);
 
 // Reads the disk at `path` with the services' readDisk (runInBackground without it).
-// False when the disk refused the work: nothing runs.
+// False when the disk refused the work: nothing runs. Refused later, once a link on the
+// way is read, `refused` runs instead of `done` (see DiskRunner).
 [[nodiscard]] bool readDisk(const BrowserServices &services, const QString &path, QObject *context,
-                            std::function<void()> work, std::function<void()> done);
+                            std::function<void()> work, std::function<void()> done,
+                            std::function<void()> refused);
 // What the user is told when an action on `path` was refused because that disk has too
 // much work waiting (a mount that stopped answering, most likely).
 QString diskBusyText(const QString &path);
@@ -188,9 +202,13 @@ QString diskBusyText(const QString &path);
 // The application's background runner: a thread of Core::Work's processor share.
 void runOnWorker(QObject *context, std::function<void()> work, std::function<void()> done);
 // The application's disk runner: a thread of the share of the device that holds `path`
-// (Core::Work). A device whose queue is full refuses: false, and the work does not run.
+// (Core::Work). A device whose queue is full refuses: false, and the work does not run;
+// refused once a link on the way is read, `refused` runs instead of `done`.
 [[nodiscard]] bool readDiskOnWorker(const QString &path, QObject *context,
-                                    std::function<void()> work, std::function<void()> done);
+                                    std::function<void()> work, std::function<void()> done,
+                                    std::function<void()> refused);
+// The application's DiskRoomWaiter (Core::Work::whenRoom).
+void whenDiskHasRoom(const QString &path, QObject *context, std::function<void()> room);
 
 // The application's afterPendingPaints: the step is posted behind the widgets' paints,
 // which Qt posts at low priority, and dropped with `context`.

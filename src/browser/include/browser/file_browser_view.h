@@ -101,6 +101,8 @@ public:
     // Whether the items displayed are the folder's, whose first listing is not in yet:
     // none are shown, though the folder is not known to be empty.
     bool isLoading() const;
+    // The same for a folder whose first listing its disk refused (BrowserListing).
+    bool isRefusedByDisk() const;
     // Whether the items displayed now are the entries of `before` (a list displayed
     // earlier) in the same rows: views keep their rows then, without comparing each.
     bool keepsRowsOf(const QList<Core::FileItem> &before) const;
@@ -202,6 +204,8 @@ Q_SIGNALS:
     void filesChanged();
 
 private:
+    // Whether the folder's own items are displayed (no search, no duplicate results).
+    bool showsFolderItems() const;
     void revealAskedItems();
     ItemActionHost itemActionHost();
     void folderMoved();

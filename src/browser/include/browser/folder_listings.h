@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -69,6 +70,9 @@ public:
         std::function<Core::FileSortOrder()> sortOrder;
         // Lists a folder; none: with `runInBackground`.
         DiskRunner readDisk;
+        // Tells when a disk that refused a listing answers again; none: a folder it
+        // refused keeps what it shows until it is loaded or reloaded again.
+        DiskRoomWaiter whenDiskHasRoom;
     };
 
     // Where a fresh set of listings goes besides this table: column listings also
@@ -137,6 +141,7 @@ private:
     };
 
     void refreshInBackground(const QString &folder);
+    void refreshRefused(const QString &folder);
     // Sorts a listing of the folder in the browser's order off the main thread, then
     // takes it as listed at `startedAt`.
     void sortInBackground(const QString &folder, const QList<Core::FileItem> &items,
@@ -155,6 +160,8 @@ private:
     Services m_services;
     CacheRefresh m_refresh;
     QHash<QString, Entry> m_entries;
+    // The folders whose listing a disk refused, listed again once it answers.
+    QSet<QString> m_refused;
     // The listings replaced by ones of the same rows, while the change is announced.
     struct Replaced
     {

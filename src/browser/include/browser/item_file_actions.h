@@ -89,8 +89,9 @@ private:
     void newFolderMade(const Core::Result<QString> &created, const Core::FileItem &item);
     void renamedTo(const QString &newName, const Core::Result<QString> &renamed);
     void sayTrashFailures(const QList<Core::ItemFailure> &failures);
-    // Reads the disk at `path` for an action (see Browser::readDisk); when that disk has
-    // too much work waiting, the action does not happen and the notice says why.
+    // Reads the disk at `path` for an action (see Browser::readDisk); when that disk, or
+    // the one a link on the way leads to, has too much work waiting, the action does not
+    // happen and the notice says why.
     void actOnDisk(const QString &path, std::function<void()> work, std::function<void()> done);
     // The item the browser shows for the path, or one made from the path alone.
     Core::FileItem shownItem(const QString &path) const;

@@ -1,5 +1,6 @@
 #include "ui/gallery.h"
 
+#include "browser/browser_location.h"
 #include "browser/file_browser_view.h"
 #include "core/isolated_text.h"
 #include "core/localized_text.h"
@@ -98,9 +99,10 @@ void GalleryPreview::paintEvent(QPaintEvent *)
     if (!m_item) {
         painter.setPen(palette().color(QPalette::PlaceholderText));
         // A folder not listed yet is not known to be empty.
-        painter.drawText(rect(), Qt::AlignCenter,
-                         m_view.isLoading()
-                             ? BrowserLocation::loadingText()
+        const QString unlisted = m_view.location().unlistedText();
+        painter.drawText(rect(), Qt::AlignCenter | Qt::TextWordWrap,
+                         !unlisted.isEmpty()
+                             ? unlisted
                              : Core::localizedText(QStringLiteral("項目がありません"),
                                                    QStringLiteral("No items")));
         return;

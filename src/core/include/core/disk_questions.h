@@ -29,8 +29,11 @@ DiskQuestionRunner diskQuestionsOnWork(Work &work = Work::shared());
 inline constexpr std::chrono::seconds diskAnswerPatience{2};
 
 // Calls `giveUp` on the thread of `context`, unless it went, once the asker stops waiting
-// for answers still to come: after diskAnswerPatience unless a test says when.
-using DiskPatience = std::function<void(QObject *context, std::function<void()> giveUp)>;
+// for answers still to come: after diskAnswerPatience unless a test says when. Gives back
+// what stops the wait (none: nothing to stop), called once every answer came, so that
+// nothing of the batch is left waiting.
+using DiskPatience =
+    std::function<std::function<void()>(QObject *context, std::function<void()> giveUp)>;
 DiskPatience diskPatience(std::chrono::milliseconds patience = diskAnswerPatience);
 
 namespace DiskQuestionsDetail {
@@ -40,9 +43,12 @@ template <typename Answer> struct Batch
     QHash<QString, Answer> answers;
     qsizetype unanswered = 0;
     std::function<void(QHash<QString, Answer>)> answered;
+    std::function<void()> stopWaiting;
 
     void handOver()
     {
+        if (auto stop = std::exchange(stopWaiting, nullptr))
+            stop();
         if (auto take = std::exchange(answered, nullptr))
             take(std::exchange(answers, {}));
     }
@@ -53,7 +59,7 @@ template <typename Answer> struct Batch
 // hands `answered` the answers together on the thread of `context`, unless it went: once
 // every path has answered, at the latest when `patience` gives up. A path the runner did
 // not run, or whose answer had not come by then, is left out; one that answers later is
-// dropped. Main thread.
+// dropped; the wait ends with the last answer. Main thread.
 template <typename Answer>
 void askEachPath(const DiskQuestionRunner &run, QObject *context, const QStringList &paths,
                  std::function<Answer(const QString &path)> question,
@@ -82,7 +88,7 @@ void askEachPath(const DiskQuestionRunner &run, QObject *context, const QStringL
             });
     }
     if (batch->answered)
-        patience(context, [batch] { batch->handOver(); });
+        batch->stopWaiting = patience(context, [batch] { batch->handOver(); });
 }
 
 } // namespace Core

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "core/result.h"
-
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -16,6 +14,8 @@ struct FolderChange;
 
 namespace Core {
 
+class Work;
+
 // Shares the process's one queue of folder events among every DirectoryWatcher: one
 // watch per folder, used by as many watchers as show that folder, removed when the
 // last of them lets go, and each event handed to the watchers of its watch. The
@@ -24,8 +24,10 @@ namespace Core {
 //
 // Adding a watch looks the folder up on its disk, which may not answer: it runs off the
 // main thread (Core::Work, on the threads of the folder's disk), and until it is in, the
-// subscription waits and hears nothing. A subscription ended before its watch is in
-// ends at once, and the watch added for it is removed again unless another one uses it.
+// subscription waits and hears nothing. A disk with too much work waiting to take the add
+// on gets it again once it answers (Work::whenRoom). A subscription ended before its
+// watch is in ends at once, and the watch added for it is removed again unless another
+// one uses it.
 class FolderWatchHub : public QObject
 {
     Q_OBJECT
@@ -43,12 +45,13 @@ public:
     // folder). The subscription has ended.
     using Refusal = std::function<void(int error)>;
 
-    explicit FolderWatchHub(Platform::FolderEvents &events, QObject *parent = nullptr);
+    // Adds watches on the threads of `work` (the process's own without it).
+    explicit FolderWatchHub(Platform::FolderEvents &events, QObject *parent = nullptr,
+                            Work *work = nullptr);
 
     // Starts telling the listener about the folder once its watch is added (Started
-    // first), or the refusal why it cannot be. Fails at once (EAGAIN) only when the folder's disk
-    // has too much work waiting.
-    Result<Subscription> subscribe(const QString &folder, Listener listener, Refusal refusal);
+    // first), or the refusal why it cannot be.
+    Subscription subscribe(const QString &folder, Listener listener, Refusal refusal);
     // Safe for a subscription that has ended or whose watch is still being added.
     void unsubscribe(Subscription subscription);
 
@@ -78,7 +81,8 @@ private:
         bool changeToTell = false;
     };
 
-    bool startAdding(Subscription subscription, const QString &folder, bool changeToTell = false);
+    void startAdding(Subscription subscription, const QString &folder, bool changeToTell = false);
+    void addRefused(Subscription subscription);
     void watchAdded(Subscription subscription, int watch, int error);
     void refuse(Subscription subscription, int error);
     void removeWatch(int watch);
@@ -94,6 +98,9 @@ private:
     // By subscription; one that ended keeps its add here until the add answers, so that
     // the watch it brings is let go.
     QHash<Subscription, PendingAdd> m_pending;
+    // The folders whose add a disk refused, by subscription, added once it answers.
+    QHash<Subscription, QString> m_refusedAdds;
+    Work &m_work;
     Subscription m_next = 1;
 };
 

@@ -74,7 +74,8 @@ public:
     // dropped). The watch and the folder's identity are asked of the folder's disk off
     // the main thread; a folder that cannot be watched then leaves the watcher idle and
     // says why with watchRefused (the errno; ENOSPC means the system's watch limit is
-    // reached). Fails at once only when the disk has too much work waiting (EAGAIN).
+    // reached). A disk with too much work waiting gets the watch once it answers, and a
+    // change is told then. Never fails at once.
     Result<void> watch(const QString &folder);
     void stop();
 

@@ -87,6 +87,11 @@ public:
     }
     // The same with no answer; refused once a link is read, the work is dropped.
     [[nodiscard]] bool run(const WorkShare &share, std::function<void()> work);
+    // Calls `room` on the thread of `context`, unless it went by then, once the threads
+    // that would run work on `share` (through the links on the way, as run() goes) have
+    // taken on all the work queued for them now: the device answers again, and work it
+    // refused may be asked for again. It waits in their queues past the bound.
+    void whenRoom(const WorkShare &share, QObject *context, std::function<void()> room);
     // Runs `work` at once on an idle thread of the share the calling thread works for (the
     // processor's off a thread of this object); false, and nothing runs, when none idles.
     bool runIfIdle(std::function<void()> work);
@@ -99,9 +104,6 @@ public:
     struct State; // shared with the threads, which may outlive this object
 
 private:
-    bool runOrRefuse(const WorkShare &share, std::function<void()> work,
-                     std::function<void()> refuse);
-
     std::shared_ptr<State> m_state;
 };
 

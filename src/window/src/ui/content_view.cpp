@@ -216,6 +216,10 @@ void ContentView::moveInBatch(const QStringList &paths, const QString &destinati
     auto ops = std::make_shared<Core::FileOps>(Core::FileOps::Services{
         m_services.fileSystem, m_services.trash, m_services.moveDestinations, &m_services.center});
     auto movable = std::make_shared<QStringList>();
+    const auto refused = [this, destination] {
+        sayInStatusBar(Browser::diskBusyText(destination));
+        m_services.sound.beep();
+    };
     const bool asked = Browser::readDiskOnWorker(
         destination, this,
         [ops, paths, destination, movable] { *movable = ops->movableItems(paths, destination); },
@@ -235,11 +239,10 @@ void ContentView::moveInBatch(const QStringList &paths, const QString &destinati
                         sound->beep();
                 },
                 Core::FailuresSaid::ByQueue, destination);
-        });
-    if (!asked) {
-        sayInStatusBar(Browser::diskBusyText(destination));
-        m_services.sound.beep();
-    }
+        },
+        refused);
+    if (!asked)
+        refused();
 }
 
 void ContentView::makeTabDrops()

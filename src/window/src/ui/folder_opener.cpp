@@ -40,6 +40,10 @@ void FolderOpener::open(const QString &path, Answered answered)
                 m_state.showFolder(path);
             if (*answer)
                 (*answer)(*isFolder);
+        },
+        [answer] {
+            if (*answer)
+                (*answer)(false);
         });
     if (!asked && *answer)
         (*answer)(false);
