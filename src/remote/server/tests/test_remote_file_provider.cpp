@@ -352,7 +352,7 @@ void TestRemoteFileProvider::aHungPlaceHoldsUpNoOtherRequest()
         {*f.fileSystem, *f.attributes},
         {f.directories, *f.shelf, *f.pinned, *f.recentDirectories, *f.recentFiles},
         [&](const QString &folder) { f.revealed.append(folder); }, nullptr, {}, {},
-        [](QObject *, const std::function<void()> &) {});
+        [](QObject *, const std::function<void()> &) { return std::function<void()>(); });
     TestSupport::HeldFolder held(*f.fileSystem, hung);
 
     std::optional<QList<RemoteShelfSection>> shelf;
