@@ -203,13 +203,6 @@ int main(int argc, char **argv)
     set_target_properties(${exe} PROPERTIES UNITY_BUILD OFF QT_TESTCASE_BUILDDIR ${CMAKE_BINARY_DIR})
     target_include_directories(${exe} PRIVATE ${T_INCLUDES})
     target_link_libraries(${exe} PRIVATE ${T_LIBS} vel_testsupport)
-    get_target_property(moc Qt6::moc LOCATION)
-    configure_file(${CMAKE_SOURCE_DIR}/cmake/moc_without_system_headers.sh.in
-        ${CMAKE_BINARY_DIR}/moc_without_system_headers.sh @ONLY
-        FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
-                         WORLD_READ WORLD_EXECUTE)
-    set_target_properties(${exe} PROPERTIES
-        AUTOMOC_EXECUTABLE ${CMAKE_BINARY_DIR}/moc_without_system_headers.sh)
     vel_precompile_headers(${exe} TEST)
     if(VELMORA_PRECOMPILED_HEADERS)
         # Loading the header costs more than the table of tests, which needs no Qt, and
