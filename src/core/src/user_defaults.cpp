@@ -269,7 +269,7 @@ QString UserDefaults::standardFilePath()
 UserDefaults &UserDefaults::standard()
 {
     static UserDefaults *defaults =
-        new UserDefaults(standardFilePath(), QCoreApplication::instance());
+        new UserDefaults(standardFilePath(), Reading::Later, QCoreApplication::instance());
     return *defaults;
 }
 

@@ -5,7 +5,6 @@
 #include "app/saved_windows.h"
 #include "app_windows.h"
 #include "core/app_theme.h"
-#include "core/background_pool.h"
 #include "core/disk_questions.h"
 #include "core/file_item.h"
 #include "core/folder_watch_hub.h"
@@ -23,6 +22,7 @@
 #include "interface_look.h"
 #include "location_requests.h"
 #include "platform/desktop_apps.h"
+#include "platform/file_system.h"
 #include "platform/heap_growth.h"
 #include "platform/host_name.h"
 #include "platform/locale_codeset.h"
@@ -59,6 +59,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 namespace Window {
 
@@ -157,12 +158,61 @@ void Application::start(const QStringList &arguments)
         if (!dynamic_cast<Ui::SharedIconStyle *>(QApplication::style()))
             QApplication::setStyle(new Ui::SharedIconStyle(QApplication::style()->name()));
     }
+    m_arguments = arguments;
+    readSettings([this] { startWithSettings(); });
+}
+
+// The settings file is read on a thread of its own disk: a configuration folder on a
+// mount that stopped answering must not keep the window away. Past the patience the
+// start goes on with the settings unread, which then write nothing over the file; its
+// values are taken if it answers later.
+void Application::readSettings(std::function<void()> then)
+{
+    if (m_defaults.isRead())
+        return then();
+    auto goOn = std::make_shared<std::function<void()>>(std::move(then));
+    const auto goOnOnce = [goOn] {
+        if (auto take = std::exchange(*goOn, nullptr))
+            take();
+    };
+    const QString path = m_defaults.filePath();
+    const bool asked = Core::Work::shared().ask<Core::UserDefaults::Stored>(
+        Core::WorkShare::disk(path), this,
+        [fileSystem = m_platform.fileSystem.get(), path] {
+            return Core::UserDefaults::readStored(*fileSystem, path);
+        },
+        [this, goOn, goOnOnce](Core::UserDefaults::Stored stored) {
+            if (!*goOn)
+                qCWarning(lcApplication) << "the settings file answered after the start; its "
+                                            "values are taken now";
+            m_defaults.takeStored(std::move(stored));
+            goOnOnce();
+        },
+        goOnOnce);
+    if (!asked) {
+        qCWarning(lcApplication) << "the settings file's disk has too much waiting; the start "
+                                    "goes on without it, and nothing is written over it";
+        return goOnOnce();
+    }
+    m_storePatience(this, [this, goOnOnce] {
+        if (!m_defaults.isRead())
+            qCWarning(lcApplication) << "the settings file did not answer in time; the start "
+                                        "goes on without it, and nothing is written over it";
+        goOnOnce();
+    });
+}
+
+void Application::startWithSettings()
+{
     // The stored language first, so that everything made afterwards speaks it.
     m_locale = std::make_unique<Core::LocaleSettings>(m_defaults);
     m_services.locale = m_locale.get();
-    Core::PreferencesMigration::migrate(m_defaults, App::Settings::olderPreferenceDomains,
-                                        *m_platform.olderPreferences);
-    if (const auto language = App::Settings::languageOverride(arguments))
+    // Older preferences come over into settings that were read: into unread ones they
+    // would take the place of what the file holds.
+    if (m_defaults.isRead())
+        Core::PreferencesMigration::migrate(m_defaults, App::Settings::olderPreferenceDomains,
+                                            *m_platform.olderPreferences);
+    if (const auto language = App::Settings::languageOverride(m_arguments))
         m_locale->apply(*language);
     App::Settings::registerDefaults(m_defaults);
     // The window is built in the heap's free room; a worker has its pages supplied.
@@ -188,10 +238,26 @@ void Application::start(const QStringList &arguments)
         Core::FileItem::prepareKinds();
     });
     m_keyMonitor = installKeyMonitor();
+    // Whether the saved tabs' folders are still there is asked on each folder's own
+    // device; one that does not answer in time keeps its tab, which shows it loading.
+    Core::askEachPath<bool>(
+        Core::diskQuestionsOnWork(), this, m_savedWindows->savedPaths(),
+        [fileSystem = m_platform.fileSystem.get()](const QString &path) {
+            const auto status = fileSystem->status(path, Platform::Links::Follow);
+            return status && status->isDirectory();
+        },
+        [this](const QHash<QString, bool> &folders) { openFirstWindows(folders); });
+}
+
+void Application::openFirstWindows(const QHash<QString, bool> &folders)
+{
+    m_savedWindows->rebuild(folders);
     sweepStalePartialsOnceSettled(*m_windows->openMainWindow());
     while (m_savedWindows->hasWindowToRestore())
         m_windows->openMainWindow();
-    m_locations->serve(arguments);
+    m_locations->serve(m_arguments);
+    m_started = true;
+    Q_EMIT started();
 }
 
 bool Application::handOverToRunningInstance(const QStringList &arguments)

@@ -25,6 +25,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSemaphore>
 #include <QStandardPaths>
@@ -127,6 +128,7 @@ private Q_SLOTS:
     void sharedThumbnailsSpareTheNextStartAllDecoding();
     void theApplicationGoesWhileItsWorkIsStuck();
     void quittingLetsGoOfTheBusNamesFirst();
+    void theFirstWindowOpensWhileTheSettingsFileHangs();
 
 private:
     Application *start(const QStringList &arguments = {QStringLiteral("velmora")},
@@ -645,6 +647,66 @@ void TestUiApplication::quittingLetsGoOfTheBusNamesFirst()
     QVERIFY(letGoBeforeTheShells);
     QVERIFY(!instance->isServing());
     QVERIFY(m_app->services().quitting.stop_requested());
+}
+
+// The configuration folder on a mount that does not answer: the first window opens once
+// the start gives up on the settings file, nothing this run sets is written over the
+// file meanwhile, and the file's values are taken, and kept, once it answers.
+void TestUiApplication::theFirstWindowOpensWhileTheSettingsFileHangs()
+{
+    const QString file = m_fixture->tree.path(QStringLiteral("hung/settings.json"));
+    const QString key = QStringLiteral("storedBeforeTheStart");
+    {
+        Core::UserDefaults before(file);
+        before.setValue(key, 7);
+    }
+    const QByteArray onDisk = m_fixture->tree.read(QStringLiteral("hung/settings.json"));
+    Platform::Services services = Platform::makeFakeServices();
+    auto answer = std::make_shared<QSemaphore>();
+    auto asked = std::make_shared<std::atomic<bool>>(false);
+    static_cast<Platform::FakeFileSystem *>(services.fileSystem.get())
+        ->setBeforeCall([file, answer, asked](Platform::FileSystemCall call, const QString &path) {
+            if (call != Platform::FileSystemCall::ReadFile || path != file)
+                return;
+            *asked = true;
+            answer->acquire();
+        });
+    m_fixture->keyMonitor.reset();
+    Core::UserDefaults settings(file, Core::UserDefaults::Reading::Later);
+    {
+        Application app(std::move(services), settings);
+        // A check that fails lets the read go and waits for it, or the application would
+        // go under it.
+        const auto letGo = qScopeGuard([answer] {
+            answer->release();
+            (void)TestSupport::waitForBackgroundWork();
+        });
+        std::function<void()> giveUp;
+        app.setStorePatience(
+            [&giveUp](QObject *, std::function<void()> then) { giveUp = std::move(then); });
+        app.start({QStringLiteral("velmora")});
+        VEL_TRY_VERIFY(asked->load());
+        QVERIFY(!app.isStarted() && app.windows().isEmpty());
+        QVERIFY(giveUp);
+        giveUp();
+        VEL_TRY_VERIFY(app.isStarted());
+        QCOMPARE(app.windows().size(), 1);
+        QVERIFY(!settings.isRead());
+        QCOMPARE(settings.integer(key), 0);
+        // The window stored its tabs; the file keeps what it had.
+        QVERIFY(settings.hasStoredValue(QStringLiteral("browserTabs")));
+        QVERIFY(!settings.flush());
+        QCOMPARE(m_fixture->tree.read(QStringLiteral("hung/settings.json")), onDisk);
+
+        answer->release();
+        VEL_TRY_VERIFY(settings.isRead());
+        QCOMPARE(settings.integer(key), 7);
+        QVERIFY(settings.flush());
+        const Core::UserDefaults written(file);
+        QCOMPARE(written.integer(key), 7);
+        QVERIFY(written.hasStoredValue(QStringLiteral("browserTabs")));
+        QVERIFY(TestSupport::waitForBackgroundWork());
+    }
 }
 
 VEL_TEST_MAIN(TestUiApplication)

@@ -88,7 +88,8 @@ public:
     // False while a store made to be read later has not taken its file.
     bool isRead() const { return m_read; }
 
-    // The process's database under $XDG_CONFIG_HOME/Velmora/.
+    // The process's database under $XDG_CONFIG_HOME/Velmora/, made unread: the
+    // application reads its file off the main thread as it starts (Application::start).
     static UserDefaults &standard();
     static QString standardFilePath();
 

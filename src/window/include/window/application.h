@@ -1,11 +1,13 @@
 #pragma once
 
+#include "core/disk_questions.h"
 #include "core/notification_center.h"
 #include "platform/services.h"
 #include "window/app_services.h"
 #include "window/folder_chooser.h"
 #include "window/window_controller.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -52,13 +54,23 @@ public:
     // desktop session, if one is. True when it took them: this start is then done.
     bool handOverToRunningInstance(const QStringList &arguments);
 
-    // The start-up, in this order: the stored language is applied; older preferences
+    // The start-up, in this order: the settings file, when the settings were made to be
+    // read later, is read on a thread of its disk; once it is in, or once the store
+    // patience gives up on it (the settings then answer with their defaults and write
+    // nothing until the file comes), the stored language is applied; older preferences
     // are migrated; the "--lang" language of this run is applied; the registered
-    // defaults are declared; the stores and the theme are made; the first window opens;
-    // the command line's locations are checked off the main thread and shown in tabs
-    // once the disk has answered; the requests of later starts and other programs are
-    // served from then on.
+    // defaults are declared; the stores and the theme are made; the saved tabs' folders
+    // are asked about off the main thread; once they answered (within
+    // Core::diskAnswerPatience) the first windows open (started()); the command line's
+    // locations are checked off the main thread and shown in tabs once the disk has
+    // answered; the requests of later starts and other programs are served from then
+    // on. Returns at once; the main thread never waits for the disk meanwhile.
     void start(const QStringList &arguments);
+    // How long the start waits for the settings file before it goes on without it:
+    // Core::diskAnswerPatience unless a test says when. Before start().
+    void setStorePatience(Core::DiskPatience patience) { m_storePatience = std::move(patience); }
+    // Whether the first windows are open.
+    bool isStarted() const { return m_started; }
 
     // Runs the event loop until the application quits and returns its status. The
     // windows go first, and with them the work they started; background work still
@@ -81,7 +93,16 @@ public:
     // quitting and restarting.
     WindowController &windowController();
 
+Q_SIGNALS:
+    // The first windows are open and the command line's locations asked for.
+    void started();
+
 private:
+    // The halves of the start: before the settings file is in, after it, and once the
+    // saved tabs' folders answered.
+    void readSettings(std::function<void()> then);
+    void startWithSettings();
+    void openFirstWindows(const QHash<QString, bool> &folders);
     void makeStores();
     void makeRemoteAccess();
     void addSettingsPages(Ui::SettingsWindow &settings);
@@ -105,6 +126,9 @@ private:
     std::unique_ptr<App::SavedWindows> m_savedWindows;
     AppServices m_services;
     LocationRequests *m_locations = nullptr;
+    QStringList m_arguments;
+    Core::DiskPatience m_storePatience = Core::diskPatience();
+    bool m_started = false;
     // Asked for as the application quits; handed to every window as AppServices::quitting.
     std::stop_source m_quitStop;
     // Declared last: the windows go first, while every service they were made with lives.
