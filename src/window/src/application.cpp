@@ -159,50 +159,106 @@ void Application::start(const QStringList &arguments)
             QApplication::setStyle(new Ui::SharedIconStyle(QApplication::style()->name()));
     }
     m_arguments = arguments;
-    readSettings([this] { startWithSettings(); });
+    readStores([this] { startWithStores(); });
 }
 
-// The settings file is read on a thread of its own disk: a configuration folder on a
-// mount that stopped answering must not keep the window away. Past the patience the
-// start goes on with the settings unread, which then write nothing over the file; its
-// values are taken if it answers later.
-void Application::readSettings(std::function<void()> then)
+// What the start reads before its first window: each file on a thread of its own disk,
+// since a configuration folder on a mount that stopped answering must not keep the
+// window away. The start goes on once all have answered, or once the patience gives up
+// on those still out: each store made without its file then writes nothing over it,
+// and takes it if it answers later.
+struct Application::StartReads
 {
-    if (m_defaults.isRead())
-        return then();
-    auto goOn = std::make_shared<std::function<void()>>(std::move(then));
-    const auto goOnOnce = [goOn] {
-        if (auto take = std::exchange(*goOn, nullptr))
-            take();
-    };
-    const QString path = m_defaults.filePath();
-    const bool asked = Core::Work::shared().ask<Core::UserDefaults::Stored>(
-        Core::WorkShare::disk(path), this,
-        [fileSystem = m_platform.fileSystem.get(), path] {
-            return Core::UserDefaults::readStored(*fileSystem, path);
-        },
-        [this, goOn, goOnOnce](Core::UserDefaults::Stored stored) {
-            if (!*goOn)
-                qCWarning(lcApplication) << "the settings file answered after the start; its "
-                                            "values are taken now";
-            m_defaults.takeStored(std::move(stored));
-            goOnOnce();
-        },
-        goOnOnce);
-    if (!asked) {
-        qCWarning(lcApplication) << "the settings file's disk has too much waiting; the start "
-                                    "goes on without it, and nothing is written over it";
-        return goOnOnce();
+    int unanswered = 0;
+    std::function<void()> goOn;
+
+    void answered()
+    {
+        if (--unanswered == 0)
+            giveUp();
     }
-    m_storePatience(this, [this, goOnOnce] {
-        if (!m_defaults.isRead())
-            qCWarning(lcApplication) << "the settings file did not answer in time; the start "
-                                        "goes on without it, and nothing is written over it";
-        goOnOnce();
+    void giveUp()
+    {
+        if (auto take = std::exchange(goOn, nullptr))
+            take();
+    }
+};
+
+template <typename Answer>
+void Application::readAtStart(const QString &path, std::function<Answer()> read,
+                              std::function<void(Answer)> take)
+{
+    const std::shared_ptr<StartReads> reads = m_startReads;
+    ++reads->unanswered;
+    const bool asked = Core::Work::shared().ask<Answer>(
+        Core::WorkShare::disk(path), this, std::move(read),
+        [reads, take = std::move(take)](Answer answer) {
+            take(std::move(answer));
+            reads->answered();
+        },
+        [reads] { reads->answered(); });
+    if (!asked) {
+        qCWarning(lcApplication) << "the disk of" << path
+                                 << "has too much waiting; the start goes on without it";
+        reads->answered();
+    }
+}
+
+void Application::readStores(std::function<void()> then)
+{
+    m_startReads = std::make_shared<StartReads>();
+    m_startReads->unanswered = 1; // until every read is asked
+    m_startReads->goOn = std::move(then);
+    Platform::FileSystem *fileSystem = m_platform.fileSystem.get();
+    if (!m_defaults.isRead()) {
+        const QString path = m_defaults.filePath();
+        readAtStart<Core::UserDefaults::Stored>(
+            path, [fileSystem, path] { return Core::UserDefaults::readStored(*fileSystem, path); },
+            [this](Core::UserDefaults::Stored stored) {
+                if (m_locale)
+                    qCWarning(lcApplication) << "the settings file answered after the start";
+                m_defaults.takeStored(std::move(stored));
+            });
+    }
+    const QString directories = Sidebar::DirectoryStore::defaultBaseDir();
+    readAtStart<Platform::Result<QByteArray>>(
+        directories,
+        [fileSystem, directories] {
+            return Sidebar::DirectoryStore::readStored(*fileSystem, directories);
+        },
+        [this](Platform::Result<QByteArray> content) {
+            if (!m_directories) {
+                m_directoriesRead = std::move(content);
+                return;
+            }
+            qCWarning(lcApplication) << "the registered-folder file answered after the start";
+            m_directories->takeStored(content);
+        });
+    const QString remote = Remote::Server::remoteIdentityFolder();
+    readAtStart<bool>(
+        remote, [remote] { return Remote::Server::DeferredRemoteServer::storedSwitch(remote); },
+        [this](bool switchedOn) {
+            if (!m_remoteServer) {
+                m_remoteSwitch = switchedOn;
+                return;
+            }
+            // The windows asked the server to start while the switch read as off.
+            if (switchedOn)
+                m_remoteServer->start();
+        });
+    const std::shared_ptr<StartReads> reads = m_startReads;
+    reads->answered();
+    if (!reads->goOn)
+        return;
+    m_storePatience(this, [reads] {
+        if (reads->goOn)
+            qCWarning(lcApplication) << "a store's file did not answer in time; the start goes "
+                                        "on without it, and nothing is written over it";
+        reads->giveUp();
     });
 }
 
-void Application::startWithSettings()
+void Application::startWithStores()
 {
     // The stored language first, so that everything made afterwards speaks it.
     m_locale = std::make_unique<Core::LocaleSettings>(m_defaults);
@@ -275,6 +331,7 @@ void Application::makeStores()
     // may lie on a mount that stopped answering.
     m_directories = std::make_unique<Sidebar::DirectoryStore>(
         *m_platform.fileSystem, Sidebar::DirectoryStore::defaultBaseDir(),
+        Sidebar::DirectoryStore::Stored{std::exchange(m_directoriesRead, std::nullopt)},
         Sidebar::DirectoryStore::DefaultCategoryName{}, Core::diskQuestionsOnWork());
     m_services.directories = m_directories.get();
     m_services.pinnedFiles = Core::PathListStore::makePinnedFiles(m_defaults, this);
@@ -325,8 +382,8 @@ void Application::makeStores()
 void Application::makeRemoteAccess()
 {
     m_remoteServer = std::make_unique<Remote::Server::DeferredRemoteServer>(
-        Remote::Server::DeferredRemoteServer::storedSwitch(Remote::Server::remoteIdentityFolder()),
-        Remote::Server::loadRemoteAccessModule, Platform::makeSystemHostName);
+        m_remoteSwitch.value_or(false), Remote::Server::loadRemoteAccessModule,
+        Platform::makeSystemHostName);
     m_services.remoteServer = m_remoteServer.get();
     m_remoteFiles = std::make_unique<Remote::Server::RemoteFileProvider>(
         Core::FileItem::Services{m_services.fileSystem, m_services.extendedAttributes},
