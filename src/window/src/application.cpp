@@ -2,6 +2,7 @@
 
 #include "app/app_info.h"
 #include "app/app_settings.h"
+#include "app/command_table.h"
 #include "app/saved_windows.h"
 #include "app_windows.h"
 #include "core/app_theme.h"
@@ -246,6 +247,13 @@ void Application::readStores(std::function<void()> then)
             if (switchedOn)
                 m_remoteServer->start();
         });
+    // The Go menu's places: the user's list of folders lies in the configuration folder.
+    // Until it answers the menus offer none of them, rather than read it themselves.
+    App::setUserFolders({});
+    readAtStart<App::UserFolders>(
+        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation),
+        &App::readUserFolders,
+        [](App::UserFolders folders) { App::setUserFolders(std::move(folders)); });
     const std::shared_ptr<StartReads> reads = m_startReads;
     reads->answered();
     if (!reads->goOn)
