@@ -159,8 +159,18 @@ void Application::start(const QStringList &arguments)
         if (!dynamic_cast<Ui::SharedIconStyle *>(QApplication::style()))
             QApplication::setStyle(new Ui::SharedIconStyle(QApplication::style()->name()));
     }
+    // A termination signal quits as the Quit command does, so the windows finish their
+    // work and the shells are hung up rather than left behind; it asks nobody, since it
+    // may come as the desktop session ends, or while the stores are being read.
+    if (m_platform.quitSignals)
+        connect(m_platform.quitSignals.get(), &Platform::QuitSignals::quitRequested,
+                m_windows.get(), &AppWindows::quitNow);
     m_arguments = arguments;
-    readStores([this] { startWithStores(); });
+    readStores([this] {
+        // Quitting while the stores were read: no window is to open.
+        if (!m_quitStop.stop_requested())
+            startWithStores();
+    });
 }
 
 // What the start reads before its first window: each file on a thread of its own disk,
@@ -287,12 +297,6 @@ void Application::startWithStores()
     m_look->follow(*m_theme);
     connect(m_locale.get(), &Core::LocaleSettings::applied, m_directories.get(),
             &Sidebar::DirectoryStore::followLanguage);
-    // A termination signal quits as the Quit command does, so the windows finish their
-    // work and the shells are hung up rather than left behind; it asks nobody, since it
-    // may come as the desktop session ends.
-    if (m_platform.quitSignals)
-        connect(m_platform.quitSignals.get(), &Platform::QuitSignals::quitRequested,
-                m_windows.get(), &AppWindows::quitNow);
     // A save is tried again with the next change; the user hears of a failure once.
     connect(&m_defaults, &Core::UserDefaults::saveFailed, this,
             [this] { m_windows->sayInStatusBar(settingsNotSavedText()); });

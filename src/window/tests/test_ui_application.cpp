@@ -132,6 +132,7 @@ private Q_SLOTS:
     void theApplicationGoesWhileItsWorkIsStuck();
     void quittingLetsGoOfTheBusNamesFirst();
     void theFirstWindowOpensWhileTheStoresFilesHang();
+    void aTerminationSignalWhileTheStoresAreReadQuits();
 
 private:
     Application *start(const QStringList &arguments = {QStringLiteral("velmora")},
@@ -732,6 +733,39 @@ void TestUiApplication::theFirstWindowOpensWhileTheStoresFilesHang()
         QCOMPARE(written.integer(key), 7);
         QVERIFY(written.hasStoredValue(QStringLiteral("browserTabs")));
     }
+}
+
+// A termination signal while the settings file hangs quits at once; the start's patience
+// running out afterwards opens no window.
+void TestUiApplication::aTerminationSignalWhileTheStoresAreReadQuits()
+{
+    const QString file = m_fixture->tree.path(QStringLiteral("hung/settings.json"));
+    Platform::Services services = Platform::makeFakeServices();
+    auto *quitSignals = static_cast<Platform::FakeQuitSignals *>(services.quitSignals.get());
+    auto answer = std::make_shared<QSemaphore>();
+    static_cast<Platform::FakeFileSystem *>(services.fileSystem.get())
+        ->setBeforeCall([file, answer](Platform::FileSystemCall call, const QString &path) {
+            if (call == Platform::FileSystemCall::ReadFile && path == file)
+                answer->acquire();
+        });
+    m_fixture->keyMonitor.reset();
+    Core::UserDefaults settings(file, Core::UserDefaults::Reading::Later);
+    Application app(std::move(services), settings);
+    const auto letGo = qScopeGuard([answer] {
+        answer->release();
+        (void)TestSupport::waitForBackgroundWork();
+    });
+    std::function<void()> giveUp;
+    app.setStorePatience(
+        [&giveUp](QObject *, std::function<void()> then) { giveUp = std::move(then); });
+    app.start({QStringLiteral("velmora")});
+    VEL_TRY_VERIFY(giveUp);
+    quitSignals->deliver(SIGTERM);
+    VEL_TRY_VERIFY(app.services().quitting.stop_requested());
+    giveUp();
+    QCoreApplication::processEvents();
+    QVERIFY(!app.isStarted());
+    QVERIFY(app.windows().isEmpty());
 }
 
 VEL_TEST_MAIN(TestUiApplication)
