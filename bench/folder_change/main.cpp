@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QTemporaryDir>
 #include <QTextStream>
 
@@ -108,6 +109,9 @@ int main(int argc, char **argv)
                                 }),
                                 defaults);
     velmora.start({});
+    // The first window opens once the stores' files are read.
+    while (!velmora.isStarted())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
     Window::Ui::MainWindow *window = velmora.windows().first();
     window->resize(1400, 800);
     App::BrowserTabsModel &tabs = window->tabs()->model();

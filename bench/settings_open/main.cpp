@@ -162,6 +162,9 @@ int main(int argc, char **argv)
                                 }),
                                 Core::UserDefaults::standard());
     velmora.start(QCoreApplication::arguments());
+    // The first window opens once the stores' files are read.
+    if (!spinUntil([&velmora] { return velmora.isStarted(); }))
+        return 1;
     Window::Ui::MainWindow *window = velmora.windows().value(0);
     if (!window || !spinUntil([window] { return window->isVisible(); }))
         return 1;

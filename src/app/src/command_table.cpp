@@ -15,6 +15,10 @@
 #include <QStandardPaths>
 #include <QUrl>
 
+#include <functional>
+#include <optional>
+#include <utility>
+
 namespace App {
 namespace {
 
@@ -321,11 +325,21 @@ struct Place
     QList<QKeySequence> shortcuts;
 };
 
-QList<Place> standardPlaces()
+// What setUserFolders handed over; main thread.
+std::optional<UserFolders> &userFoldersSet()
 {
-    const auto location = [](QStandardPaths::StandardLocation where) {
-        return QStandardPaths::writableLocation(where);
-    };
+    static std::optional<UserFolders> folders;
+    return folders;
+}
+
+using Location = std::function<QString(QStandardPaths::StandardLocation)>;
+
+// The places, with the folders that `location` gives (the user's list read now by
+// default, which may wait on the disk).
+QList<Place> placesAt(const Location &location = [](QStandardPaths::StandardLocation where) {
+    return QStandardPaths::writableLocation(where);
+})
+{
     return {
         {"go.documents",
          {u"書類", u"Documents"},
@@ -346,6 +360,18 @@ QList<Place> standardPlaces()
         {"go.music", {u"ミュージック", u"Music"}, location(QStandardPaths::MusicLocation), {}},
         {"go.pictures", {u"ピクチャ", u"Pictures"}, location(QStandardPaths::PicturesLocation), {}},
     };
+}
+
+// The places, with the folders set by setUserFolders once it was called.
+QList<Place> standardPlaces()
+{
+    const std::optional<UserFolders> &set = userFoldersSet();
+    if (!set)
+        return placesAt();
+    QList<Place> places = placesAt([](QStandardPaths::StandardLocation) { return QString(); });
+    for (Place &place : places)
+        place.path = set->paths.value(QString::fromLatin1(place.id));
+    return places;
 }
 
 MenuDefinition goMenu(const PlaceFilter &placeExists)
@@ -403,10 +429,33 @@ QString titleArgument(const Command &command)
 
 } // namespace
 
+UserFolders readUserFolders()
+{
+    UserFolders found;
+    for (const Place &place : placesAt()) {
+        found.paths.insert(QString::fromLatin1(place.id), place.path);
+        if (!place.path.isEmpty() && QFileInfo(place.path).isDir())
+            found.folders.insert(place.path);
+    }
+    return found;
+}
+
+void setUserFolders(UserFolders folders)
+{
+    userFoldersSet() = std::move(folders);
+}
+
 QList<MenuDefinition> menuBarLayout(const PlaceFilter &placeExists)
 {
-    const PlaceFilter exists =
-        placeExists ? placeExists : [](const QString &path) { return QFileInfo(path).isDir(); };
+    PlaceFilter exists = placeExists;
+    if (!exists) {
+        if (const std::optional<UserFolders> &set = userFoldersSet())
+            exists = [folders = set->folders](const QString &path) {
+                return folders.contains(path);
+            };
+        else
+            exists = [](const QString &path) { return QFileInfo(path).isDir(); };
+    }
     return {applicationMenu(), fileMenu(), editMenu(), viewMenu(), goMenu(exists)};
 }
 

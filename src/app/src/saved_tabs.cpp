@@ -19,17 +19,7 @@ namespace {
 class SavedFolders
 {
 public:
-    explicit SavedFolders(const SavedTabsState &state)
-    {
-        QStringList paths;
-        for (const SavedTab &tab : state.tabs)
-            for (const auto *path : {&tab.rootPath, &tab.currentPath, &tab.terminalPath})
-                if (*path)
-                    paths.append(**path);
-        // A folder not answered in time keeps its tab, which shows that its folder is
-        // loading until the mount answers.
-        m_answers = Core::foldersAmong(paths, Core::folderQuestionLimit);
-    }
+    explicit SavedFolders(FolderAnswers answers) : m_answers(std::move(answers)) {}
 
     bool isFolder(const QString &path) const
     {
@@ -37,7 +27,7 @@ public:
     }
 
 private:
-    QHash<QString, bool> m_answers;
+    FolderAnswers m_answers;
 };
 
 // Reads one optional text member; `ok` turns false for a value of another type.
@@ -245,12 +235,27 @@ QList<SavedTabsState> decodeSavedWindows(const QByteArray &json)
     return windows;
 }
 
+QStringList savedPathsOf(const SavedTabsState &state)
+{
+    QStringList paths;
+    for (const SavedTab &tab : state.tabs)
+        for (const auto *path : {&tab.rootPath, &tab.currentPath, &tab.terminalPath})
+            if (*path && !paths.contains(**path))
+                paths.append(**path);
+    return paths;
+}
+
 std::optional<RestoredTabs> rebuildTabs(const SavedTabsState &state)
+{
+    return rebuildTabs(state, Core::foldersAmong(savedPathsOf(state), Core::folderQuestionLimit));
+}
+
+std::optional<RestoredTabs> rebuildTabs(const SavedTabsState &state, const FolderAnswers &answers)
 {
     RestoredTabs restored;
     restored.activeIndex = state.activeIndex;
     restored.window = state.window;
-    const SavedFolders folders(state);
+    const SavedFolders folders(answers);
     for (const auto &saved : state.tabs) {
         if (auto tab = rebuildTab(saved, folders))
             restored.tabs.append(*tab);

@@ -3,6 +3,7 @@
 #include "core/user_defaults.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace App {
 
@@ -18,12 +19,26 @@ const QString &key()
 
 SavedWindows::SavedWindows(Core::UserDefaults &defaults) : m_defaults(defaults)
 {
-    if (Core::UserDefaults::kindOf(m_defaults.value(key())) != Core::UserDefaults::Kind::Data)
-        return;
+    if (Core::UserDefaults::kindOf(m_defaults.value(key())) == Core::UserDefaults::Kind::Data)
+        m_saved = decodeSavedWindows(m_defaults.data(key()));
+}
+
+QStringList SavedWindows::savedPaths() const
+{
+    QStringList paths;
+    for (const SavedTabsState &state : m_saved)
+        for (const QString &path : savedPathsOf(state))
+            if (!paths.contains(path))
+                paths.append(path);
+    return paths;
+}
+
+void SavedWindows::rebuild(const FolderAnswers &folders)
+{
     // A further window none of whose tabs is left does not come back; the first window
     // comes in any case, with one empty tab when it has nothing left.
-    for (const SavedTabsState &state : decodeSavedWindows(m_defaults.data(key()))) {
-        std::optional<RestoredTabs> restored = rebuildTabs(state);
+    for (const SavedTabsState &state : std::exchange(m_saved, {})) {
+        std::optional<RestoredTabs> restored = rebuildTabs(state, folders);
         if (restored || m_stored.isEmpty())
             m_stored.append(std::move(restored));
     }

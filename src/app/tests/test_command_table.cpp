@@ -9,6 +9,8 @@
 #include "testsupport/temp_settings.h"
 #include "testsupport/test_main.h"
 
+#include <QDir>
+
 #include <QSet>
 #include <QUrl>
 
@@ -48,6 +50,7 @@ private Q_SLOTS:
     void aToggleOnAFreshHomeReadsWhatTheViewsRead();
     void postedCommandsCarryNoObject();
     void goMenuOffersOnlyExistingPlaces();
+    void goMenuTakesTheUserFoldersReadBefore();
 
 private:
     std::unique_ptr<TestSupport::TempSettings> m_settings;
@@ -261,6 +264,37 @@ void TestCommandTable::goMenuOffersOnlyExistingPlaces()
     QCOMPARE(computer->value.toString(), QStringLiteral("/"));
     QVERIFY(!find(commands, QStringLiteral("go.home")));
     QVERIFY(find(commands, QStringLiteral("go.back")));
+}
+
+// The user's folders are read on a worker and handed over: the menus then offer what
+// was found, reading nothing themselves, and none of the places while the list set is
+// empty (its disk has not answered).
+void TestCommandTable::goMenuTakesTheUserFoldersReadBefore()
+{
+    const QString home = QDir::homePath();
+    const UserFolders read = readUserFolders();
+    QCOMPARE(read.paths.value(QStringLiteral("go.home")), home);
+    QVERIFY(read.folders.contains(home) && read.folders.contains(QStringLiteral("/")));
+
+    const auto offered = [](const QStringList &ids) {
+        const QList<Command> commands = allCommands(menuBarLayout());
+        QStringList found;
+        for (const QString &id : ids)
+            if (const auto command = find(commands, id))
+                found.append(command->value.toString());
+        return found;
+    };
+    const QStringList ids{QStringLiteral("go.home"), QStringLiteral("go.documents"),
+                          QStringLiteral("go.computer")};
+    setUserFolders({});
+    QVERIFY(offered(ids).isEmpty());
+    const QString elsewhere = QStringLiteral("/no/such/folder/Documents");
+    setUserFolders({{{QStringLiteral("go.home"), home},
+                     {QStringLiteral("go.documents"), elsewhere},
+                     {QStringLiteral("go.computer"), QStringLiteral("/")}},
+                    {home, elsewhere}});
+    QCOMPARE(offered(ids), (QStringList{home, elsewhere}));
+    setUserFolders(read);
 }
 
 VEL_TEST_MAIN_CORE(TestCommandTable)

@@ -9,6 +9,7 @@
 #include "testsupport/test_main.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -30,6 +31,10 @@ struct WindowsFixture : TestSupport::TempSettings
     QList<QStringList> restart()
     {
         SavedWindows windows(defaults);
+        App::FolderAnswers answers;
+        for (const QString &path : windows.savedPaths())
+            answers.insert(path, QFileInfo(path).isDir());
+        windows.rebuild(answers);
         QList<QStringList> shown;
         while (windows.hasWindowToRestore()) {
             BrowserTabsModel model(windows, BrowserTabsModel::Restore::SavedTabs);

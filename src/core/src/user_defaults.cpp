@@ -1,6 +1,7 @@
 #include "core/user_defaults.h"
 
 #include "core/logging.h"
+#include "platform/file_system.h"
 #include "platform/private_file.h"
 #include "platform/small_file.h"
 
@@ -176,9 +177,8 @@ constexpr qint64 largestSettingsFile = qint64(64) << 20;
 // no regular file (a FIFO would hold the start until a writer came, a link to a device
 // would read for ever) or larger than any settings reads as empty, which is no settings
 // and so is kept aside.
-std::optional<QByteArray> readSettingsFile(const QString &filePath)
+std::optional<QByteArray> settingsFileContent(Platform::Result<QByteArray> content)
 {
-    Platform::Result<QByteArray> content = Platform::readSmallFile(filePath, largestSettingsFile);
     if (content)
         return std::move(*content);
     const int error = content.error().code;
@@ -187,6 +187,37 @@ std::optional<QByteArray> readSettingsFile(const QString &filePath)
     if (error != ENOENT)
         qCWarning(lcSettings) << "cannot read settings file:" << content.error().message;
     return std::nullopt;
+}
+
+// The values of the settings file's content. Content that cannot be parsed is no
+// settings: the file is moved aside for the user instead of being replaced on the next
+// save, and no values come of it.
+UserDefaults::Stored decodeSettings(const QString &filePath,
+                                    const std::optional<QByteArray> &content)
+{
+    UserDefaults::Stored stored;
+    if (!content)
+        return stored;
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(*content, &error);
+    const QJsonObject values = document.object().value(QStringLiteral("values")).toObject();
+    if (error.error != QJsonParseError::NoError || !document.isObject()) {
+        const QString aside =
+            filePath + QStringLiteral(".broken-") +
+            QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddHHmmss"));
+        // It holds what the settings held, so it stays as private as they are, whatever
+        // mode the damaged file had.
+        if (QFile::rename(filePath, aside) && QFileInfo(aside).isFile() &&
+            !QFileInfo(aside).isSymLink())
+            QFile::setPermissions(aside, ownerOnlyFile);
+        qCWarning(lcSettings) << "settings file was unreadable; kept aside as" << aside;
+        return stored;
+    }
+    for (auto it = values.begin(); it != values.end(); ++it) {
+        if (auto decoded = decodeEntry(it.value()))
+            stored.values.insert(it.key(), *decoded);
+    }
+    return stored;
 }
 
 } // namespace
@@ -198,20 +229,36 @@ UserDefaults::UserDefaults(const QString &filePath, QObject *parent)
 {
 }
 
+UserDefaults::UserDefaults(const QString &filePath, Reading reading, QObject *parent)
+    : UserDefaults(
+          filePath, [filePath](const QByteArray &content) { return writeFile(filePath, content); },
+          parent, reading)
+{
+}
+
 UserDefaults::UserDefaults(const QString &filePath, BackgroundSaver::Write write, QObject *parent)
-    : QObject(parent), m_filePath(filePath), m_saver(std::move(write), this, filePath)
+    : UserDefaults(filePath, std::move(write), parent, Reading::AtOnce)
+{
+}
+
+UserDefaults::UserDefaults(const QString &filePath, BackgroundSaver::Write write, QObject *parent,
+                           Reading reading)
+    : QObject(parent), m_filePath(filePath), m_read(reading == Reading::AtOnce),
+      m_saver(std::move(write), this, filePath)
 {
     m_saveTimer.setSingleShot(true);
     m_saveTimer.setInterval(saveDelay);
     connect(&m_saveTimer, &QTimer::timeout, this, [this] { save(); });
     if (auto *app = QCoreApplication::instance())
         // Handed to the saver without waiting for the disk: what is still unwritten when
-        // the application ends is written by a writer that outlives it.
+        // the application ends is written by a writer that outlives it. An unread store
+        // writes nothing over the file it never read.
         connect(app, &QCoreApplication::aboutToQuit, this, [this] {
-            if (m_dirty)
+            if (m_dirty && m_read)
                 save();
         });
-    load();
+    if (m_read)
+        load();
 }
 
 UserDefaults::~UserDefaults()
@@ -228,7 +275,7 @@ QString UserDefaults::standardFilePath()
 UserDefaults &UserDefaults::standard()
 {
     static UserDefaults *defaults =
-        new UserDefaults(standardFilePath(), QCoreApplication::instance());
+        new UserDefaults(standardFilePath(), Reading::Later, QCoreApplication::instance());
     return *defaults;
 }
 
@@ -356,6 +403,8 @@ void UserDefaults::setValue(const QString &key, const QVariant &value)
     if (it != m_values.end() && it->typeId() == stored.typeId() && *it == stored)
         return;
     m_values.insert(key, stored);
+    if (!m_read)
+        m_changedUnread.insert(key);
     scheduleSave();
     Q_EMIT valueChanged(key);
 }
@@ -364,6 +413,8 @@ void UserDefaults::remove(const QString &key)
 {
     if (m_values.remove(key) == 0)
         return;
+    if (!m_read)
+        m_changedUnread.insert(key);
     scheduleSave();
     Q_EMIT valueChanged(key);
 }
@@ -380,35 +431,43 @@ void UserDefaults::observe(const QString &key, QObject *context, std::function<v
 void UserDefaults::scheduleSave()
 {
     m_dirty = true;
+    if (!m_read)
+        return;
     if (QCoreApplication::instance())
         m_saveTimer.start();
 }
 
 void UserDefaults::load()
 {
-    const std::optional<QByteArray> content = readSettingsFile(m_filePath);
-    if (!content)
+    m_values = decodeSettings(m_filePath, settingsFileContent(Platform::readSmallFile(
+                                              m_filePath, largestSettingsFile)))
+                   .values;
+}
+
+UserDefaults::Stored UserDefaults::readStored(Platform::FileSystem &fileSystem,
+                                              const QString &filePath)
+{
+    return decodeSettings(
+        filePath, settingsFileContent(fileSystem.readSmallFile(filePath, largestSettingsFile)));
+}
+
+void UserDefaults::takeStored(Stored stored)
+{
+    if (std::exchange(m_read, true))
         return;
-    QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(*content, &error);
-    const QJsonObject values = document.object().value(QStringLiteral("values")).toObject();
-    if (error.error != QJsonParseError::NoError || !document.isObject()) {
-        // Keep the unreadable file for the user instead of replacing it on the next save.
-        const QString aside =
-            m_filePath + QStringLiteral(".broken-") +
-            QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddHHmmss"));
-        // It holds what the settings held, so it stays as private as they are, whatever
-        // mode the damaged file had.
-        if (QFile::rename(m_filePath, aside) && QFileInfo(aside).isFile() &&
-            !QFileInfo(aside).isSymLink())
-            QFile::setPermissions(aside, ownerOnlyFile);
-        qCWarning(lcSettings) << "settings file was unreadable; kept aside as" << aside;
-        return;
+    QStringList taken;
+    for (auto it = stored.values.begin(); it != stored.values.end(); ++it) {
+        if (m_changedUnread.contains(it.key()))
+            continue;
+        m_values.insert(it.key(), it.value());
+        taken.append(it.key());
     }
-    for (auto it = values.begin(); it != values.end(); ++it) {
-        if (auto decoded = decodeEntry(it.value()))
-            m_values.insert(it.key(), *decoded);
-    }
+    m_changedUnread.clear();
+    // What this run set meanwhile is written now, beside the file's values.
+    if (m_dirty)
+        scheduleSave();
+    for (const QString &key : std::as_const(taken))
+        Q_EMIT valueChanged(key);
 }
 
 Result<void> UserDefaults::writeFile(const QString &filePath, const QByteArray &content)
@@ -449,6 +508,13 @@ void UserDefaults::save()
 
 bool UserDefaults::flush()
 {
+    if (!m_read) {
+        // The file's values never came: writing this run's would replace them.
+        if (m_dirty)
+            qCWarning(lcSettings) << "the settings file was never read; it is left as it was"
+                                  << m_filePath;
+        return false;
+    }
     if (m_dirty)
         save();
     const Result<void> written = m_saver.waitUntilSaved();

@@ -1,5 +1,6 @@
 #include "core/user_defaults.h"
 
+#include "platform/file_system.h"
 #include "testsupport/temp_tree.h"
 #include "testsupport/test_main.h"
 
@@ -12,6 +13,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <memory>
 #include <mutex>
 
 #include <sys/stat.h>
@@ -36,6 +38,7 @@ private Q_SLOTS:
     void fileIsPrivateFromTheStart();
     void savesOffTheMainThreadAndQuitWaitsForTheLast();
     void aFailedSaveIsToldOncePerRunOfFailures();
+    void aStoreReadLaterWritesNothingUntilItTakesItsFile();
 };
 
 void TestUserDefaults::kindsAreKeptApart_data()
@@ -323,6 +326,44 @@ void TestUserDefaults::aFailedSaveIsToldOncePerRunOfFailures()
     QVERIFY(!saved());
     QCOMPARE(told.size(), 2);
     QCOMPARE(UserDefaults(file).integer(QStringLiteral("k")), 4);
+}
+
+// The file's disk may answer long after the start, or never: until its values are taken
+// nothing is written over it, whatever this run set; once taken, the file's values
+// answer beside this run's, which win where both set a key, and both are written.
+void TestUserDefaults::aStoreReadLaterWritesNothingUntilItTakesItsFile()
+{
+    TestSupport::TempTree tree;
+    const QString file = tree.path(QStringLiteral("settings.json"));
+    {
+        UserDefaults before(file);
+        for (const char *key : {"kept", "set", "removed"})
+            before.setValue(QString::fromLatin1(key), 1);
+    }
+    const QByteArray onDisk = tree.read(QStringLiteral("settings.json"));
+
+    UserDefaults defaults(file, UserDefaults::Reading::Later);
+    QVERIFY(!defaults.isRead());
+    QVERIFY(defaults.storedKeys().isEmpty());
+    defaults.setValue(QStringLiteral("set"), 2);
+    defaults.setValue(QStringLiteral("new"), 3);
+    defaults.setValue(QStringLiteral("removed"), 4);
+    defaults.remove(QStringLiteral("removed"));
+    QVERIFY(!defaults.flush());
+    QCOMPARE(tree.read(QStringLiteral("settings.json")), onDisk);
+
+    QSignalSpy changed(&defaults, &UserDefaults::valueChanged);
+    const std::unique_ptr<Platform::FileSystem> fileSystem = Platform::makeLocalFileSystem();
+    defaults.takeStored(UserDefaults::readStored(*fileSystem, file));
+    QVERIFY(defaults.isRead());
+    QCOMPARE(changed.size(), 1);
+    QCOMPARE(changed.first().first().toString(), QStringLiteral("kept"));
+    QVERIFY(defaults.flush());
+    const UserDefaults reopened(file);
+    QCOMPARE(reopened.integer(QStringLiteral("kept")), 1);
+    QCOMPARE(reopened.integer(QStringLiteral("set")), 2);
+    QCOMPARE(reopened.integer(QStringLiteral("new")), 3);
+    QVERIFY(!reopened.hasStoredValue(QStringLiteral("removed")));
 }
 
 VEL_TEST_MAIN_CORE(TestUserDefaults)

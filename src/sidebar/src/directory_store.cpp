@@ -5,6 +5,7 @@
 #include "core/canonical_text.h"
 #include "core/disk_questions.h"
 #include "core/localized_text.h"
+#include "core/logging.h"
 #include "core/translation_tables.h"
 
 #include "platform/private_file.h"
@@ -57,18 +58,54 @@ const QSet<QString> &defaultNamesOfEveryLanguage()
 DirectoryStore::DirectoryStore(Platform::FileSystem &fileSystem, const QString &baseDir,
                                DefaultCategoryName defaultCategoryName, Runner askDisk,
                                QObject *parent)
+    : DirectoryStore(fileSystem, baseDir, Stored{readStored(fileSystem, baseDir)},
+                     std::move(defaultCategoryName), std::move(askDisk), parent)
+{
+}
+
+DirectoryStore::DirectoryStore(Platform::FileSystem &fileSystem, const QString &baseDir,
+                               Stored stored, DefaultCategoryName defaultCategoryName,
+                               Runner askDisk, QObject *parent)
     : QObject(parent), m_baseDir(baseDir), m_file(fileSystem, baseDir, this),
       m_icons(fileSystem, QDir(baseDir).filePath(QStringLiteral("Icons"))),
       m_defaultCategoryName(defaultCategoryName ? std::move(defaultCategoryName)
                                                 : DefaultCategoryName(fallbackCategoryName)),
       m_askDisk(std::move(askDisk))
 {
+    if (stored.content) {
+        load(*stored.content);
+        return;
+    }
+    m_file.setUnread(true);
+    SidebarCategory made = defaultCategory();
+    m_unwrittenDefaultCategory = made.id;
+    m_tree.categories() = {made};
+}
+
+Core::Result<QByteArray> DirectoryStore::readStored(Platform::FileSystem &fileSystem,
+                                                    const QString &baseDir)
+{
     // The file lists the user's folders, so it lives in a folder of this user's alone,
     // and so do the icons beside it. A folder that cannot be made shows up as a failed
     // save, which is logged.
     (void)Platform::ensurePrivateFolder(baseDir);
-    (void)Platform::ensurePrivateFolder(m_icons.path());
-    load();
+    (void)Platform::ensurePrivateFolder(QDir(baseDir).filePath(QStringLiteral("Icons")));
+    return DirectoryTreeFile::read(fileSystem,
+                                   QDir(baseDir).filePath(QStringLiteral("directories.json")));
+}
+
+void DirectoryStore::takeStored(const Core::Result<QByteArray> &content)
+{
+    if (!m_file.isUnread())
+        return;
+    m_file.setUnread(false);
+    if (!m_unwrittenDefaultCategory)
+        qCWarning(lcSidebar) << "the registered-folder file answered late; the edits made "
+                                "before are dropped for the folders it holds";
+    m_unwrittenDefaultCategory.reset();
+    Q_EMIT categoriesAboutToChange();
+    load(content);
+    Q_EMIT categoriesChanged();
 }
 
 DirectoryStore::~DirectoryStore()
@@ -83,9 +120,9 @@ QString DirectoryStore::defaultBaseDir()
            QStringLiteral("/Olvenbrook");
 }
 
-void DirectoryStore::load()
+void DirectoryStore::load(const Core::Result<QByteArray> &content)
 {
-    DirectoryTreeFile::Loaded loaded = m_file.load([this] {
+    DirectoryTreeFile::Loaded loaded = m_file.loadFrom(content, [this] {
         SidebarCategory made = defaultCategory();
         m_unwrittenDefaultCategory = made.id;
         return made;

@@ -33,11 +33,23 @@ DirectoryTreeFile::DirectoryTreeFile(Platform::FileSystem &fileSystem, const QSt
 
 DirectoryTreeFile::Loaded DirectoryTreeFile::load(const std::function<SidebarCategory()> &fallback)
 {
+    return loadFrom(read(m_fileSystem, m_filePath), fallback);
+}
+
+Core::Result<QByteArray> DirectoryTreeFile::read(Platform::FileSystem &fileSystem,
+                                                 const QString &filePath)
+{
     // Another program keeps its folders in the same file: one that is no regular file (a
     // FIFO would hold the start, waiting for a writer) or longer than any list of folders
     // is unreadable, and kept aside like any other.
     constexpr qint64 longestFile = qint64(16) << 20;
-    const Platform::Result<QByteArray> read = m_fileSystem.readSmallFile(m_filePath, longestFile);
+    return fileSystem.readSmallFile(filePath, longestFile);
+}
+
+DirectoryTreeFile::Loaded
+DirectoryTreeFile::loadFrom(const Core::Result<QByteArray> &read,
+                            const std::function<SidebarCategory()> &fallback)
+{
     if (!read) {
         // No file at all is a first start; anything else there is kept.
         m_unreadableFileOnDisk = read.error().code != ENOENT;
@@ -91,6 +103,9 @@ void DirectoryTreeFile::save(const QList<SidebarCategory> &categories,
         if (done)
             done(written);
     };
+    // Written once the file is read, with the tree of then.
+    if (m_unread)
+        return;
     if (auto aside = keepUnreadableFileAside(); !aside) {
         report(aside);
         return;

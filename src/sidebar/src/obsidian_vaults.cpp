@@ -7,6 +7,7 @@
 #include <QJsonObject>
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 
 namespace Sidebar {
@@ -81,7 +82,8 @@ ObsidianVaultsStore::ObsidianVaultsStore(QStringList candidateFiles, IsInstalled
                                          Core::PathPresence::Runner askDisk, QObject *parent)
     : QObject(parent), m_candidateFiles(std::move(candidateFiles)),
       m_isInstalled(std::move(isInstalled)),
-      m_folders(new Core::PathPresence(askDisk ? std::move(askDisk) : askAtOnce, {}, this))
+      m_askDisk(askDisk ? std::move(askDisk) : Core::PathPresence::Runner(askAtOnce)),
+      m_folders(new Core::PathPresence(m_askDisk, {}, this))
 {
     // Queued: an answer may come while the list is being read again.
     connect(
@@ -92,11 +94,23 @@ ObsidianVaultsStore::ObsidianVaultsStore(QStringList candidateFiles, IsInstalled
 
 void ObsidianVaultsStore::reload()
 {
-    m_listed = loadVaults(m_candidateFiles);
-    m_installedAnswer.reset();
-    for (const ObsidianVault &vault : std::as_const(m_listed))
-        m_folders->recheck(vault.path);
-    showPresent();
+    if (m_candidateFiles.isEmpty())
+        return;
+    auto read = std::make_shared<std::optional<QList<ObsidianVault>>>();
+    const quint64 reading = ++m_reading;
+    m_askDisk(
+        m_candidateFiles.first(), this,
+        [read, files = m_candidateFiles] { read->emplace(loadVaults(files)); },
+        [this, read, reading] {
+            // Not read (its disk had too much waiting) or overtaken: the list shown stays.
+            if (!*read || reading != m_reading)
+                return;
+            m_listed = std::move(**read);
+            m_installedAnswer.reset();
+            for (const ObsidianVault &vault : std::as_const(m_listed))
+                m_folders->recheck(vault.path);
+            showPresent();
+        });
 }
 
 void ObsidianVaultsStore::showPresent()

@@ -158,6 +158,7 @@ class TestDirectoryStore : public QObject
     Q_OBJECT
 private Q_SLOTS:
     void missingFileGivesGeneralAndWritesNothing();
+    void aFileNotReadYetIsNeverWrittenOver();
     void unwrittenGeneralFollowsTheLanguage();
     void writtenDefaultNameReadsInTheLanguageOfTheStart();
     void emptyListStaysEmptyUntilAFolderIsRegistered();
@@ -447,6 +448,37 @@ void TestDirectoryStore::fileIsPrivateFromTheStart()
     QCOMPARE(::stat(QFile::encodeName(file).constData(), &fileStat), 0);
     QCOMPARE(folderStat.st_mode & 07777, mode_t(0700));
     QCOMPARE(fileStat.st_mode & 07777, mode_t(0600));
+    QCOMPARE(DirectoryStore(disk(), base).categories(), store.categories());
+}
+
+// The file's disk did not answer before the store was made: the store shows the default
+// category and writes nothing, whatever is edited meanwhile; once the file comes its
+// tree replaces the default one and edits are written again.
+void TestDirectoryStore::aFileNotReadYetIsNeverWrittenOver()
+{
+    TempTree tree;
+    const QString base = tree.path(QStringLiteral("base"));
+    const QString folder = tree.folder(QStringLiteral("f"));
+    {
+        DirectoryStore before(disk(), base);
+        QVERIFY(before.addCategory(QStringLiteral("Mine")));
+        QVERIFY(settle(before));
+    }
+    const QByteArray onDisk = tree.read(fileName);
+    DirectoryStore store(disk(), base, DirectoryStore::Stored{});
+    QVERIFY(!store.isRead());
+    QCOMPARE(names(store), QStringList{QStringLiteral("General")});
+    QVERIFY(store.addDirectory(folder));
+    QVERIFY(settle(store));
+    QCOMPARE(tree.read(fileName), onDisk);
+
+    Announcements announced(store);
+    store.takeStored(DirectoryStore::readStored(disk(), base));
+    QVERIFY(store.isRead());
+    QCOMPARE(announced.trees, QList<QList<SidebarCategory>>{store.categories()});
+    QCOMPARE(names(store), (QStringList{QStringLiteral("General"), QStringLiteral("Mine")}));
+    QVERIFY(store.addDirectory(folder));
+    QVERIFY(settle(store));
     QCOMPARE(DirectoryStore(disk(), base).categories(), store.categories());
 }
 

@@ -33,6 +33,7 @@ private Q_SLOTS:
     void cloudRequestsStillReloadTheBrowsers();
     void vaultLists_data();
     void vaultLists();
+    void theVaultListIsReadOffTheMainThread();
     void columnParts_data();
     void columnParts();
     void addMenuAndEmptyNote();
@@ -243,6 +244,25 @@ void TestSidebarSections::vaultLists()
                   R"("}}})");
     store.reload();
     QCOMPARE(idsOf(store.vaults()), nextTried ? QStringList{QStringLiteral("flat")} : ids);
+}
+
+// The notes application's list may lie on a mount that does not answer: the store is
+// made and the window goes on meanwhile, and the vaults show once the disk answers.
+void TestSidebarSections::theVaultListIsReadOffTheMainThread()
+{
+    TestSupport::TempTree tree;
+    const QString vault = tree.folder(QStringLiteral("vault"));
+    tree.file(QStringLiteral("config/obsidian/obsidian.json"),
+              R"({"vaults":{"v":{"path":")" + vault.toUtf8() + R"("}}})");
+    TestSupport::HeldDisk disk;
+    ObsidianVaultsStore store(
+        obsidianConfigFiles(tree.path(QStringLiteral("home")), tree.path(QStringLiteral("config"))),
+        [] { return false; }, disk.runner());
+    QCOMPARE(disk.asked(), 1);
+    QVERIFY(store.vaults().isEmpty());
+    disk.release();
+    VEL_TRY_COMPARE(store.vaults().size(), 1);
+    QCOMPARE(store.vaults().first().path, vault);
 }
 
 void TestSidebarSections::columnParts_data()

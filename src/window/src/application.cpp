@@ -2,6 +2,7 @@
 
 #include "app/app_info.h"
 #include "app/app_settings.h"
+#include "app/command_table.h"
 #include "app/saved_windows.h"
 #include "app_windows.h"
 #include "core/app_theme.h"
@@ -24,6 +25,7 @@
 #include "interface_look.h"
 #include "location_requests.h"
 #include "platform/desktop_apps.h"
+#include "platform/file_system.h"
 #include "platform/heap_growth.h"
 #include "platform/host_name.h"
 #include "platform/last_writes.h"
@@ -61,6 +63,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 namespace Window {
 
@@ -166,12 +169,134 @@ void Application::start(const QStringList &arguments)
         if (!dynamic_cast<Ui::SharedIconStyle *>(QApplication::style()))
             QApplication::setStyle(new Ui::SharedIconStyle(QApplication::style()->name()));
     }
+    // A termination signal quits as the Quit command does, so the windows finish their
+    // work and the shells are hung up rather than left behind; it asks nobody, since it
+    // may come as the desktop session ends, or while the stores are being read.
+    if (m_platform.quitSignals)
+        connect(m_platform.quitSignals.get(), &Platform::QuitSignals::quitRequested,
+                m_windows.get(), &AppWindows::quitNow);
+    m_arguments = arguments;
+    readStores([this] {
+        // Quitting while the stores were read: no window is to open.
+        if (!m_quitStop.stop_requested())
+            startWithStores();
+    });
+}
+
+// What the start reads before its first window: each file on a thread of its own disk,
+// since a configuration folder on a mount that stopped answering must not keep the
+// window away. The start goes on once all have answered, or once the patience gives up
+// on those still out: each store made without its file then writes nothing over it,
+// and takes it if it answers later.
+struct Application::StartReads
+{
+    int unanswered = 0;
+    std::function<void()> goOn;
+
+    void answered()
+    {
+        if (--unanswered == 0)
+            giveUp();
+    }
+    void giveUp()
+    {
+        if (auto take = std::exchange(goOn, nullptr))
+            take();
+    }
+};
+
+template <typename Answer>
+void Application::readAtStart(const QString &path, std::function<Answer()> read,
+                              std::function<void(Answer)> take)
+{
+    const std::shared_ptr<StartReads> reads = m_startReads;
+    ++reads->unanswered;
+    const bool asked = Core::Work::shared().ask<Answer>(
+        Core::WorkShare::disk(path), this, std::move(read),
+        [reads, take = std::move(take)](Answer answer) {
+            take(std::move(answer));
+            reads->answered();
+        },
+        [reads] { reads->answered(); });
+    if (!asked) {
+        qCWarning(lcApplication) << "the disk of" << path
+                                 << "has too much waiting; the start goes on without it";
+        reads->answered();
+    }
+}
+
+void Application::readStores(std::function<void()> then)
+{
+    m_startReads = std::make_shared<StartReads>();
+    m_startReads->unanswered = 1; // until every read is asked
+    m_startReads->goOn = std::move(then);
+    Platform::FileSystem *fileSystem = m_platform.fileSystem.get();
+    if (!m_defaults.isRead()) {
+        const QString path = m_defaults.filePath();
+        readAtStart<Core::UserDefaults::Stored>(
+            path, [fileSystem, path] { return Core::UserDefaults::readStored(*fileSystem, path); },
+            [this](Core::UserDefaults::Stored stored) {
+                if (m_locale)
+                    qCWarning(lcApplication) << "the settings file answered after the start";
+                m_defaults.takeStored(std::move(stored));
+            });
+    }
+    const QString directories = Sidebar::DirectoryStore::defaultBaseDir();
+    readAtStart<Platform::Result<QByteArray>>(
+        directories,
+        [fileSystem, directories] {
+            return Sidebar::DirectoryStore::readStored(*fileSystem, directories);
+        },
+        [this](Platform::Result<QByteArray> content) {
+            if (!m_directories) {
+                m_directoriesRead = std::move(content);
+                return;
+            }
+            qCWarning(lcApplication) << "the registered-folder file answered after the start";
+            m_directories->takeStored(content);
+        });
+    const QString remote = Remote::Server::remoteIdentityFolder();
+    readAtStart<bool>(
+        remote, [remote] { return Remote::Server::DeferredRemoteServer::storedSwitch(remote); },
+        [this](bool switchedOn) {
+            if (!m_remoteServer) {
+                m_remoteSwitch = switchedOn;
+                return;
+            }
+            // The windows asked the server to start while the switch read as off.
+            if (switchedOn)
+                m_remoteServer->start();
+        });
+    // The Go menu's places: the user's list of folders lies in the configuration folder.
+    // Until it answers the menus offer none of them, rather than read it themselves.
+    App::setUserFolders({});
+    readAtStart<App::UserFolders>(
+        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation),
+        &App::readUserFolders,
+        [](App::UserFolders folders) { App::setUserFolders(std::move(folders)); });
+    const std::shared_ptr<StartReads> reads = m_startReads;
+    reads->answered();
+    if (!reads->goOn)
+        return;
+    m_storePatience(this, [reads] {
+        if (reads->goOn)
+            qCWarning(lcApplication) << "a store's file did not answer in time; the start goes "
+                                        "on without it, and nothing is written over it";
+        reads->giveUp();
+    });
+}
+
+void Application::startWithStores()
+{
     // The stored language first, so that everything made afterwards speaks it.
     m_locale = std::make_unique<Core::LocaleSettings>(m_defaults);
     m_services.locale = m_locale.get();
-    Core::PreferencesMigration::migrate(m_defaults, App::Settings::olderPreferenceDomains,
-                                        *m_platform.olderPreferences);
-    if (const auto language = App::Settings::languageOverride(arguments))
+    // Older preferences come over into settings that were read: into unread ones they
+    // would take the place of what the file holds.
+    if (m_defaults.isRead())
+        Core::PreferencesMigration::migrate(m_defaults, App::Settings::olderPreferenceDomains,
+                                            *m_platform.olderPreferences);
+    if (const auto language = App::Settings::languageOverride(m_arguments))
         m_locale->apply(*language);
     App::Settings::registerDefaults(m_defaults);
     // The window is built in the heap's free room; a worker has its pages supplied.
@@ -182,12 +307,6 @@ void Application::start(const QStringList &arguments)
     m_look->follow(*m_theme);
     connect(m_locale.get(), &Core::LocaleSettings::applied, m_directories.get(),
             &Sidebar::DirectoryStore::followLanguage);
-    // A termination signal quits as the Quit command does, so the windows finish their
-    // work and the shells are hung up rather than left behind; it asks nobody, since it
-    // may come as the desktop session ends.
-    if (m_platform.quitSignals)
-        connect(m_platform.quitSignals.get(), &Platform::QuitSignals::quitRequested,
-                m_windows.get(), &AppWindows::quitNow);
     // A save is tried again with the next change; the user hears of a failure once.
     connect(&m_defaults, &Core::UserDefaults::saveFailed, this,
             [this] { m_windows->sayInStatusBar(settingsNotSavedText()); });
@@ -197,10 +316,26 @@ void Application::start(const QStringList &arguments)
         Core::FileItem::prepareKinds();
     });
     m_keyMonitor = installKeyMonitor();
+    // Whether the saved tabs' folders are still there is asked on each folder's own
+    // device; one that does not answer in time keeps its tab, which shows it loading.
+    Core::askEachPath<bool>(
+        Core::diskQuestionsOnWork(), this, m_savedWindows->savedPaths(),
+        [fileSystem = m_platform.fileSystem.get()](const QString &path) {
+            const auto status = fileSystem->status(path, Platform::Links::Follow);
+            return status && status->isDirectory();
+        },
+        [this](const QHash<QString, bool> &folders) { openFirstWindows(folders); });
+}
+
+void Application::openFirstWindows(const QHash<QString, bool> &folders)
+{
+    m_savedWindows->rebuild(folders);
     sweepStalePartialsOnceSettled(*m_windows->openMainWindow());
     while (m_savedWindows->hasWindowToRestore())
         m_windows->openMainWindow();
-    m_locations->serve(arguments);
+    m_locations->serve(m_arguments);
+    m_started = true;
+    Q_EMIT started();
 }
 
 bool Application::handOverToRunningInstance(const QStringList &arguments)
@@ -218,6 +353,7 @@ void Application::makeStores()
     // may lie on a mount that stopped answering.
     m_directories = std::make_unique<Sidebar::DirectoryStore>(
         *m_platform.fileSystem, Sidebar::DirectoryStore::defaultBaseDir(),
+        Sidebar::DirectoryStore::Stored{std::exchange(m_directoriesRead, std::nullopt)},
         Sidebar::DirectoryStore::DefaultCategoryName{}, Core::diskQuestionsOnWork());
     m_services.directories = m_directories.get();
     m_services.pinnedFiles = Core::PathListStore::makePinnedFiles(m_defaults, this);
@@ -268,8 +404,8 @@ void Application::makeStores()
 void Application::makeRemoteAccess()
 {
     m_remoteServer = std::make_unique<Remote::Server::DeferredRemoteServer>(
-        Remote::Server::DeferredRemoteServer::storedSwitch(Remote::Server::remoteIdentityFolder()),
-        Remote::Server::loadRemoteAccessModule, Platform::makeSystemHostName);
+        m_remoteSwitch.value_or(false), Remote::Server::loadRemoteAccessModule,
+        Platform::makeSystemHostName);
     m_services.remoteServer = m_remoteServer.get();
     m_remoteFiles = std::make_unique<Remote::Server::RemoteFileProvider>(
         Core::FileItem::Services{m_services.fileSystem, m_services.extendedAttributes},

@@ -13,6 +13,7 @@
 #include "platform/older_preferences.h"
 #include "remote_server/remote_identity.h"
 #include "remote_server/remote_server.h"
+#include "sidebar/directory_store.h"
 #include "window/application.h"
 #include "window/ui/main_window.h"
 
@@ -22,9 +23,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSemaphore>
 #include <QStandardPaths>
@@ -127,6 +131,8 @@ private Q_SLOTS:
     void sharedThumbnailsSpareTheNextStartAllDecoding();
     void theApplicationGoesWhileItsWorkIsStuck();
     void quittingLetsGoOfTheBusNamesFirst();
+    void theFirstWindowOpensWhileTheStoresFilesHang();
+    void aTerminationSignalWhileTheStoresAreReadQuits();
 
 private:
     Application *start(const QStringList &arguments = {QStringLiteral("velmora")},
@@ -645,6 +651,121 @@ void TestUiApplication::quittingLetsGoOfTheBusNamesFirst()
     QVERIFY(letGoBeforeTheShells);
     QVERIFY(!instance->isServing());
     QVERIFY(m_app->services().quitting.stop_requested());
+}
+
+// The configuration folders on a mount that does not answer: the first window opens
+// once the start gives up on the stores' files, nothing this run sets is written over
+// them meanwhile, and their contents are taken, and kept, once they answer.
+void TestUiApplication::theFirstWindowOpensWhileTheStoresFilesHang()
+{
+    const QString settingsFile = m_fixture->tree.path(QStringLiteral("hung/settings.json"));
+    const QString key = QStringLiteral("storedBeforeTheStart");
+    {
+        Core::UserDefaults before(settingsFile);
+        before.setValue(key, 7);
+    }
+    const QString folders = Sidebar::DirectoryStore::defaultBaseDir();
+    const QString foldersFile = folders + QStringLiteral("/directories.json");
+    QDir(folders).removeRecursively();
+    const auto removeFolders = qScopeGuard([folders] { QDir(folders).removeRecursively(); });
+    {
+        Sidebar::DirectoryStore before(*m_fixture->fakeServices.fileSystem, folders);
+        QVERIFY(before.addCategory(QStringLiteral("Mine")));
+        QVERIFY(before.flush());
+    }
+    const auto contentOf = [](const QString &path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray settingsOnDisk = contentOf(settingsFile);
+    const QByteArray foldersOnDisk = contentOf(foldersFile);
+    Platform::Services services = Platform::makeFakeServices();
+    auto answer = std::make_shared<QSemaphore>();
+    auto asked = std::make_shared<std::atomic<int>>(0);
+    static_cast<Platform::FakeFileSystem *>(services.fileSystem.get())
+        ->setBeforeCall([hung = QStringList{settingsFile, foldersFile}, answer,
+                         asked](Platform::FileSystemCall call, const QString &path) {
+            if (call != Platform::FileSystemCall::ReadFile || !hung.contains(path))
+                return;
+            ++*asked;
+            answer->acquire();
+        });
+    m_fixture->keyMonitor.reset();
+    Core::UserDefaults settings(settingsFile, Core::UserDefaults::Reading::Later);
+    {
+        Application app(std::move(services), settings);
+        // A check that fails lets the reads go and waits for them, or the application
+        // would go under them.
+        const auto letGo = qScopeGuard([answer] {
+            answer->release(2);
+            (void)TestSupport::waitForBackgroundWork();
+        });
+        std::function<void()> giveUp;
+        app.setStorePatience(
+            [&giveUp](QObject *, std::function<void()> then) { giveUp = std::move(then); });
+        app.start({QStringLiteral("velmora")});
+        VEL_TRY_COMPARE(asked->load(), 2);
+        QVERIFY(!app.isStarted() && app.windows().isEmpty());
+        QVERIFY(giveUp);
+        giveUp();
+        VEL_TRY_VERIFY(app.isStarted());
+        QCOMPARE(app.windows().size(), 1);
+        Sidebar::DirectoryStore &directories = *app.services().directories;
+        QVERIFY(!settings.isRead() && !directories.isRead());
+        QCOMPARE(settings.integer(key), 0);
+        QCOMPARE(directories.categories().size(), 1);
+        // The window stored its tabs and a folder is registered; the files keep what
+        // they had.
+        QVERIFY(settings.hasStoredValue(QStringLiteral("browserTabs")));
+        QVERIFY(directories.addDirectory(m_fixture->tree.folder(QStringLiteral("f"))));
+        QVERIFY(!settings.flush());
+        QVERIFY(directories.flush());
+        QCOMPARE(contentOf(settingsFile), settingsOnDisk);
+        QCOMPARE(contentOf(foldersFile), foldersOnDisk);
+
+        answer->release(2);
+        VEL_TRY_VERIFY(settings.isRead() && directories.isRead());
+        QCOMPARE(settings.integer(key), 7);
+        QCOMPARE(directories.categories().size(), 2);
+        QCOMPARE(directories.categories().last().name, QStringLiteral("Mine"));
+        QVERIFY(settings.flush());
+        const Core::UserDefaults written(settingsFile);
+        QCOMPARE(written.integer(key), 7);
+        QVERIFY(written.hasStoredValue(QStringLiteral("browserTabs")));
+    }
+}
+
+// A termination signal while the settings file hangs quits at once; the start's patience
+// running out afterwards opens no window.
+void TestUiApplication::aTerminationSignalWhileTheStoresAreReadQuits()
+{
+    const QString file = m_fixture->tree.path(QStringLiteral("hung/settings.json"));
+    Platform::Services services = Platform::makeFakeServices();
+    auto *quitSignals = static_cast<Platform::FakeQuitSignals *>(services.quitSignals.get());
+    auto answer = std::make_shared<QSemaphore>();
+    static_cast<Platform::FakeFileSystem *>(services.fileSystem.get())
+        ->setBeforeCall([file, answer](Platform::FileSystemCall call, const QString &path) {
+            if (call == Platform::FileSystemCall::ReadFile && path == file)
+                answer->acquire();
+        });
+    m_fixture->keyMonitor.reset();
+    Core::UserDefaults settings(file, Core::UserDefaults::Reading::Later);
+    Application app(std::move(services), settings);
+    const auto letGo = qScopeGuard([answer] {
+        answer->release();
+        (void)TestSupport::waitForBackgroundWork();
+    });
+    std::function<void()> giveUp;
+    app.setStorePatience(
+        [&giveUp](QObject *, std::function<void()> then) { giveUp = std::move(then); });
+    app.start({QStringLiteral("velmora")});
+    VEL_TRY_VERIFY(giveUp);
+    quitSignals->deliver(SIGTERM);
+    VEL_TRY_VERIFY(app.services().quitting.stop_requested());
+    giveUp();
+    QCoreApplication::processEvents();
+    QVERIFY(!app.isStarted());
+    QVERIFY(app.windows().isEmpty());
 }
 
 VEL_TEST_MAIN(TestUiApplication)

@@ -3,8 +3,10 @@
 #include "app/key_focus.h"
 #include "core/localized_text.h"
 
+#include <QHash>
 #include <QKeySequence>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QVariant>
 
@@ -116,8 +118,26 @@ struct MenuDefinition
 // exist as folders now.
 using PlaceFilter = std::function<bool(const QString &path)>;
 
+// The user's folders that the Go menu offers (from the user's list of folders: Documents,
+// Desktop, Downloads and the others, by the ids of their commands) and which of them, the
+// home folder and the computer's root among them, are folders. The list and the folders
+// may lie on a disk that does not answer, so they are read on a worker
+// (readUserFolders) and handed to the menus once (setUserFolders): from then on the
+// menus offer those found, and none of them while a list is set empty.
+struct UserFolders
+{
+    QHash<QString, QString> paths; // by command id
+    QSet<QString> folders;         // the paths that are folders
+};
+// Reads the list and asks each folder; any thread.
+UserFolders readUserFolders();
+// Main thread, before the menus that are to use it are built.
+void setUserFolders(UserFolders folders);
+
 // The whole menu bar, in order. Built anew whenever menus are rebuilt, so the Go
-// menu follows the folders that exist and the presets' names their list.
+// menu follows the folders that exist and the presets' names their list. Without a
+// filter, a place is offered when it is a folder by the user folders set, or, while none
+// are, by asking the disk at once.
 QList<MenuDefinition> menuBarLayout(const PlaceFilter &placeExists = {});
 
 // Every command of a layout, submenus included, in menu order.

@@ -3,6 +3,7 @@
 #include "app/browser_tab.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QUuid>
@@ -74,11 +75,23 @@ struct RestoredTabs
     std::optional<SavedWindowLayout> window;
 };
 
+// Whether each saved path is a folder, as far as the disk answered: a path left out did
+// not answer in time and keeps its tab, which shows that its folder is loading until
+// the mount answers.
+using FolderAnswers = QHash<QString, bool>;
+
+// The paths the saved tabs name (roots, current and terminal folders), to ask the disk
+// about before rebuilding them.
+QStringList savedPathsOf(const SavedTabsState &state);
+
 // Rebuilds the tabs stored in the settings, checking each stored folder on disk: a
 // missing current or terminal folder is left out, a tab whose temporary root folder is
 // gone is dropped. Nothing when nothing usable was stored. The active index is given
-// as stored; the caller clamps it.
+// as stored; the caller clamps it. restoreSavedTabs and the first rebuildTabs ask the
+// disk on the calling thread, waiting a bounded time (Core::foldersAmong); the other
+// takes the answers asked before.
 std::optional<RestoredTabs> restoreSavedTabs(const Core::UserDefaults &defaults);
 std::optional<RestoredTabs> rebuildTabs(const SavedTabsState &state);
+std::optional<RestoredTabs> rebuildTabs(const SavedTabsState &state, const FolderAnswers &folders);
 
 } // namespace App

@@ -24,8 +24,15 @@ class SavedWindows
 public:
     using Place = quint64;
 
-    // Reads what the last run saved and rebuilds its tabs, checking each folder on disk.
+    // Reads what the last run saved; its windows come back once rebuilt.
     explicit SavedWindows(Core::UserDefaults &defaults);
+
+    // The paths the saved windows' tabs name, for the disk to be asked about off the main
+    // thread.
+    QStringList savedPaths() const;
+    // Rebuilds the saved windows' tabs with what the disk answered of savedPaths() (a
+    // path left out keeps its tab). Until then no window is to restore.
+    void rebuild(const FolderAnswers &folders);
 
     // Whether a window saved at the last run has not come back yet.
     bool hasWindowToRestore() const { return !m_stored.isEmpty(); }
@@ -43,6 +50,7 @@ private:
     void store();
 
     Core::UserDefaults &m_defaults;
+    QList<SavedTabsState> m_saved;
     QList<std::optional<RestoredTabs>> m_stored;
     QList<std::pair<Place, std::optional<SavedTabsState>>> m_open;
     Place m_next = 0;

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QTimer>
 #include <QVariant>
@@ -14,6 +15,10 @@
 #include <functional>
 #include <initializer_list>
 #include <optional>
+
+namespace Platform {
+class FileSystem;
+}
 
 namespace Core {
 
@@ -42,9 +47,29 @@ public:
         Data
     };
 
+    // When the file is read: as the store is made, or later, on a thread of the file's
+    // disk (readStored), whose answer the store then takes (takeStored).
+    enum class Reading
+    {
+        AtOnce,
+        Later
+    };
+
+    // What the file held, as read off the main thread: its values, or none when there
+    // was no file or it could not be read.
+    struct Stored
+    {
+        QVariantMap values;
+    };
+
     // Loads filePath when it exists. A file that cannot be parsed is moved aside (a
     // ".broken" suffix), so nothing the user had is overwritten by the next save.
     explicit UserDefaults(const QString &filePath, QObject *parent = nullptr);
+    // Reading::Later: the store starts unread, answering with the registered values. An
+    // unread store writes nothing, so a file whose disk does not answer is never
+    // replaced by what this run set before it came in; what was set is kept and written
+    // once the file's values are taken.
+    UserDefaults(const QString &filePath, Reading reading, QObject *parent = nullptr);
     // The same with another way of writing the file (writeFile with its path is the real
     // one), called on the writing thread.
     UserDefaults(const QString &filePath, BackgroundSaver::Write write, QObject *parent = nullptr);
@@ -53,7 +78,19 @@ public:
     // Writes the file's whole content atomically, the file and a new folder owner-only.
     static Result<void> writeFile(const QString &filePath, const QByteArray &content);
 
-    // The process's database under $XDG_CONFIG_HOME/Velmora/.
+    // Reads and decodes the file at `filePath` through `fileSystem`, as the store loads
+    // it; a file that cannot be parsed is moved aside. Runs on any thread: it may wait on
+    // the disk.
+    static Stored readStored(Platform::FileSystem &fileSystem, const QString &filePath);
+    // Takes what readStored gave, once: a value set in this run before it came wins over
+    // the file's, every other value of the file is taken and announced (valueChanged),
+    // and from then on the store writes its file. Main thread.
+    void takeStored(Stored stored);
+    // False while a store made to be read later has not taken its file.
+    bool isRead() const { return m_read; }
+
+    // The process's database under $XDG_CONFIG_HOME/Velmora/, made unread: the
+    // application reads its file off the main thread as it starts (Application::start).
     static UserDefaults &standard();
     static QString standardFilePath();
 
@@ -89,7 +126,7 @@ public:
 
     // Writes pending changes now and waits until they are on disk, at most
     // BackgroundSaver::lastWriteBound (not at all once the application quits); false
-    // when they are not.
+    // when they are not. An unread store writes nothing and answers false.
     bool flush();
 
 Q_SIGNALS:
@@ -100,6 +137,8 @@ Q_SIGNALS:
     void saveFailed();
 
 private:
+    UserDefaults(const QString &filePath, BackgroundSaver::Write write, QObject *parent,
+                 Reading reading);
     QVariant valueOfKinds(const QString &key, std::initializer_list<Kind> kinds) const;
     void load();
     void scheduleSave();
@@ -112,6 +151,9 @@ private:
     QTimer m_saveTimer;
     bool m_dirty = false;
     bool m_saveFailing = false;
+    bool m_read = true;
+    // The keys set or removed while the store was unread: the file's value loses to them.
+    QSet<QString> m_changedUnread;
     BackgroundSaver m_saver;
 };
 

@@ -42,9 +42,29 @@ public:
     DirectoryStore(Platform::FileSystem &fileSystem, const QString &baseDir,
                    DefaultCategoryName defaultCategoryName = {}, Runner askDisk = {},
                    QObject *parent = nullptr);
+    // The same with the file read elsewhere (readStored, off the main thread), or not
+    // yet (its disk did not answer): the store then shows the one default category and
+    // writes nothing until takeStored hands it the file.
+    struct Stored
+    {
+        std::optional<Core::Result<QByteArray>> content;
+    };
+    DirectoryStore(Platform::FileSystem &fileSystem, const QString &baseDir, Stored stored,
+                   DefaultCategoryName defaultCategoryName = {}, Runner askDisk = {},
+                   QObject *parent = nullptr);
     // Waits for the last write (within a bound) and takes the steps that follow it, so
     // that icons replaced just before quitting go too.
     ~DirectoryStore() override;
+
+    // Makes the base folder and its Icons folder when missing and reads the file, as the
+    // store does when it is made; any thread: it may wait on the disk.
+    static Core::Result<QByteArray> readStored(Platform::FileSystem &fileSystem,
+                                               const QString &baseDir);
+    // The file came after the store was made unread: its tree replaces the default one
+    // (an edit made meanwhile is dropped: it was never written, and the file holds the
+    // user's folders), and the store writes from then on. Once; main thread.
+    void takeStored(const Core::Result<QByteArray> &content);
+    bool isRead() const { return !m_file.isUnread(); }
 
     // $XDG_DATA_HOME/Olvenbrook.
     static QString defaultBaseDir();
@@ -154,7 +174,7 @@ Q_SIGNALS:
     void categoriesChanged();
 
 private:
-    void load();
+    void load(const Core::Result<QByteArray> &content);
     // Announces the coming edit, runs it, hands the tree to be saved and announces the
     // result. `whenSaved` runs once the tree is on disk: replaced icon files go only then.
     void change(const std::function<void()> &edit, std::function<void()> whenSaved = {});

@@ -38,6 +38,15 @@ public:
     // The tree the file holds; `fallback` makes the one category of a missing or
     // unreadable file.
     Loaded load(const std::function<SidebarCategory()> &fallback);
+    // The file's bytes as load reads them, on any thread: it may wait on the disk.
+    static Core::Result<QByteArray> read(Platform::FileSystem &fileSystem, const QString &filePath);
+    // The tree of bytes read so (or of the refusal to read them), as load gives it.
+    Loaded loadFrom(const Core::Result<QByteArray> &read,
+                    const std::function<SidebarCategory()> &fallback);
+    // While the file is unread (its disk has not answered), save() writes nothing, so
+    // that the fallback tree never replaces the user's.
+    void setUnread(bool unread) { m_unread = unread; }
+    bool isUnread() const { return m_unread; }
     // Hands the tree to the writing thread and returns at once; `done` is told on the
     // main thread how the write that took it ended. When an unreadable file cannot be
     // kept aside, nothing is written and `done` is told so at once.
@@ -51,6 +60,7 @@ private:
     Platform::FileSystem &m_fileSystem;
     QString m_filePath;
     bool m_unreadableFileOnDisk = false;
+    bool m_unread = false;
     Core::BackgroundSaver m_saver;
 };
 

@@ -33,9 +33,10 @@ QStringList obsidianConfigFiles(const QString &homePath, const QString &configHo
 // The vaults whose folder is there and whether the notes application is installed
 // (asked only when there are vaults: without any, the answer shows nowhere), read
 // again when the window is first shown and whenever the application becomes active.
-// Whether a vault's folder is there is asked off the main thread through `askDisk` (a
-// vault may lie on a mount that no longer answers); one not answered yet is shown.
-// Without `askDisk` the folders are asked at once. Made once by the application and
+// The list itself and whether a vault's folder is there are asked off the main thread
+// through `askDisk` (the list's folder or a vault may lie on a mount that no longer
+// answers): the list shown stays until a newer one is read, and a vault not answered
+// yet is shown. Without `askDisk` both are asked at once. Made once by the application and
 // handed to every window.
 class ObsidianVaultsStore : public QObject
 {
@@ -58,7 +59,10 @@ private:
 
     QStringList m_candidateFiles;
     IsInstalled m_isInstalled;
+    Core::PathPresence::Runner m_askDisk;
     Core::PathPresence *m_folders;
+    // Which reading of the list is the newest: an older one that answers late is dropped.
+    quint64 m_reading = 0;
     QList<ObsidianVault> m_listed;
     QList<ObsidianVault> m_vaults;
     bool m_installed = false;

@@ -1,17 +1,21 @@
 #pragma once
 
+#include "core/disk_questions.h"
 #include "core/notification_center.h"
+#include "platform/result.h"
 #include "platform/services.h"
 #include "window/app_services.h"
 #include "window/folder_chooser.h"
 #include "window/window_controller.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stop_token>
@@ -52,13 +56,26 @@ public:
     // desktop session, if one is. True when it took them: this start is then done.
     bool handOverToRunningInstance(const QStringList &arguments);
 
-    // The start-up, in this order: the stored language is applied; older preferences
+    // The start-up, in this order: the files of the settings (when they were made to be
+    // read later), of the registered folders and of the remote-access switch are read,
+    // each on a thread of its disk; once they are in, or once the store patience gives
+    // up on them (the settings then answer with their defaults and the registered
+    // folders show the default category, neither writing anything until its file comes,
+    // and remote access stays off until its switch answers), the stored language is
+    // applied; older preferences
     // are migrated; the "--lang" language of this run is applied; the registered
-    // defaults are declared; the stores and the theme are made; the first window opens;
-    // the command line's locations are checked off the main thread and shown in tabs
-    // once the disk has answered; the requests of later starts and other programs are
-    // served from then on.
+    // defaults are declared; the stores and the theme are made; the saved tabs' folders
+    // are asked about off the main thread; once they answered (within
+    // Core::diskAnswerPatience) the first windows open (started()); the command line's
+    // locations are checked off the main thread and shown in tabs once the disk has
+    // answered; the requests of later starts and other programs are served from then
+    // on. Returns at once; the main thread never waits for the disk meanwhile.
     void start(const QStringList &arguments);
+    // How long the start waits for the stores' files before it goes on without them:
+    // Core::diskAnswerPatience unless a test says when. Before start().
+    void setStorePatience(Core::DiskPatience patience) { m_storePatience = std::move(patience); }
+    // Whether the first windows are open.
+    bool isStarted() const { return m_started; }
 
     // Runs the event loop until the application quits and returns its status. The
     // windows go first, and with them the work they started; background work still
@@ -81,7 +98,20 @@ public:
     // quitting and restarting.
     WindowController &windowController();
 
+Q_SIGNALS:
+    // The first windows are open and the command line's locations asked for.
+    void started();
+
 private:
+    // The parts of the start: before the stores' files are in, after them, and once the
+    // saved tabs' folders answered.
+    struct StartReads;
+    void readStores(std::function<void()> then);
+    template <typename Answer>
+    void readAtStart(const QString &path, std::function<Answer()> read,
+                     std::function<void(Answer)> take);
+    void startWithStores();
+    void openFirstWindows(const QHash<QString, bool> &folders);
     void makeStores();
     void makeRemoteAccess();
     void addSettingsPages(Ui::SettingsWindow &settings);
@@ -105,6 +135,13 @@ private:
     std::unique_ptr<App::SavedWindows> m_savedWindows;
     AppServices m_services;
     LocationRequests *m_locations = nullptr;
+    QStringList m_arguments;
+    Core::DiskPatience m_storePatience = Core::diskPatience();
+    std::shared_ptr<StartReads> m_startReads;
+    // What the start read before the stores were made; none when it did not answer.
+    std::optional<Platform::Result<QByteArray>> m_directoriesRead;
+    std::optional<bool> m_remoteSwitch;
+    bool m_started = false;
     // Asked for as the application quits; handed to every window as AppServices::quitting.
     std::stop_source m_quitStop;
     // Declared last: the windows go first, while every service they were made with lives.

@@ -190,6 +190,9 @@ struct WindowFixture : AppServicesFixture
         keyMonitor.reset();
         app = std::make_unique<Window::Application>(std::move(platform), *defaults);
         app->start(arguments);
+        // The first windows open once the saved tabs' folders have answered.
+        if (!TestSupport::waitFor([this] { return app->isStarted(); }))
+            qFatal("the application never opened its first window");
         return *app;
     }
 
