@@ -192,6 +192,7 @@ struct Application::StartReads
 {
     int unanswered = 0;
     std::function<void()> goOn;
+    std::function<void()> stopWaiting;
 
     void answered()
     {
@@ -200,6 +201,8 @@ struct Application::StartReads
     }
     void giveUp()
     {
+        if (auto stop = std::exchange(stopWaiting, nullptr))
+            stop();
         if (auto take = std::exchange(goOn, nullptr))
             take();
     }
@@ -278,7 +281,7 @@ void Application::readStores(std::function<void()> then)
     reads->answered();
     if (!reads->goOn)
         return;
-    m_storePatience(this, [reads] {
+    reads->stopWaiting = m_storePatience(this, [reads] {
         if (reads->goOn)
             qCWarning(lcApplication) << "a store's file did not answer in time; the start goes "
                                         "on without it, and nothing is written over it";

@@ -701,8 +701,10 @@ void TestUiApplication::theFirstWindowOpensWhileTheStoresFilesHang()
             (void)TestSupport::waitForBackgroundWork();
         });
         std::function<void()> giveUp;
-        app.setStorePatience(
-            [&giveUp](QObject *, std::function<void()> then) { giveUp = std::move(then); });
+        app.setStorePatience([&giveUp](QObject *, std::function<void()> then) {
+            giveUp = std::move(then);
+            return std::function<void()>();
+        });
         app.start({QStringLiteral("velmora")});
         VEL_TRY_COMPARE(asked->load(), 2);
         QVERIFY(!app.isStarted() && app.windows().isEmpty());
@@ -756,8 +758,10 @@ void TestUiApplication::aTerminationSignalWhileTheStoresAreReadQuits()
         (void)TestSupport::waitForBackgroundWork();
     });
     std::function<void()> giveUp;
-    app.setStorePatience(
-        [&giveUp](QObject *, std::function<void()> then) { giveUp = std::move(then); });
+    app.setStorePatience([&giveUp](QObject *, std::function<void()> then) {
+        giveUp = std::move(then);
+        return std::function<void()>();
+    });
     app.start({QStringLiteral("velmora")});
     VEL_TRY_VERIFY(giveUp);
     quitSignals->deliver(SIGTERM);
