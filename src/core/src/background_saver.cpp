@@ -162,6 +162,11 @@ bool BackgroundSaver::isQuitting()
     return applicationQuitting;
 }
 
+void BackgroundSaver::quittingEnded()
+{
+    applicationQuitting = false;
+}
+
 bool BackgroundSaver::handOverAtQuit()
 {
     quitting();

@@ -1,8 +1,9 @@
 #include "terminal/resume_work.h"
 
-#include "core/background_pool.h"
+#include "core/disk_questions.h"
 #include "core/terminal_text.h"
 #include "core/user_defaults.h"
+#include "platform/file_system.h"
 #include "terminal/process_inspection.h"
 
 #include <QJsonArray>
@@ -312,7 +313,9 @@ std::optional<QList<ResumeWorkEntry>> decode(const QByteArray &bytes)
     return entries;
 }
 
-QList<ResumeWorkEntry> loadAll(Core::UserDefaults &defaults, const QSet<QString> &userToolNames)
+void loadAll(Core::UserDefaults &defaults, const QSet<QString> &userToolNames, QObject *context,
+             std::function<void(QList<ResumeWorkEntry>)> loaded,
+             const Core::DiskQuestionRunner &run, const Core::DiskPatience &patience)
 {
     const QByteArray stored = defaults.data(settingsKey);
     defaults.remove(settingsKey);
@@ -321,14 +324,23 @@ QList<ResumeWorkEntry> loadAll(Core::UserDefaults &defaults, const QSet<QString>
         return !isResumable(entry.command, userToolNames);
     });
     // Asked at start: a folder on a mount that no longer answers must not hold the
-    // window up. One not answered in time is kept; its shell starts once it answers.
+    // window up.
     QStringList paths;
     for (const ResumeWorkEntry &entry : std::as_const(entries))
         paths.append(entry.path);
-    const QHash<QString, bool> folders = Core::foldersAmong(paths, Core::folderQuestionLimit);
-    entries.removeIf(
-        [&folders](const ResumeWorkEntry &entry) { return !folders.value(entry.path, true); });
-    return entries;
+    Core::askEachPath<bool>(
+        run, context, paths,
+        [](const QString &path) {
+            return Platform::pathKindOnDisk(path) == Platform::PathKind::Folder;
+        },
+        [entries = std::move(entries),
+         loaded = std::move(loaded)](const QHash<QString, bool> &folders) mutable {
+            entries.removeIf([&folders](const ResumeWorkEntry &entry) {
+                return !folders.value(entry.path, true);
+            });
+            loaded(std::move(entries));
+        },
+        patience);
 }
 
 void saveAll(const QList<ResumeWorkEntry> &entries, Core::UserDefaults &defaults)

@@ -11,6 +11,7 @@
 #include "real_shell.h"
 
 #include "testsupport/fake_clock.h"
+#include "testsupport/hang_guard.h"
 #include "testsupport/temp_settings.h"
 #include "testsupport/test_main.h"
 
@@ -18,6 +19,8 @@
 #include <QFile>
 #include <QLoggingCategory>
 #include <QTemporaryDir>
+
+#include <optional>
 
 using namespace Terminal;
 using namespace Qt::StringLiterals;
@@ -189,7 +192,11 @@ void TestResumeCapture::savedWorkStaysInTheOwnerOnlyFileAndOutOfLogs()
     const auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther |
                         QFileDevice::WriteOther | QFileDevice::ExeGroup | QFileDevice::ExeOther;
     QCOMPARE(file.permissions() & others, QFileDevice::Permissions());
-    QCOMPARE(ResumeWork::loadAll(settings.defaults, {}).size(), 0); // the folder is not real
+    std::optional<QList<ResumeWorkEntry>> loaded;
+    ResumeWork::loadAll(settings.defaults, {}, this,
+                        [&loaded](QList<ResumeWorkEntry> given) { loaded = std::move(given); });
+    VEL_TRY_VERIFY(loaded);
+    QCOMPARE(loaded->size(), 0); // the folder is not real
     QVERIFY(!logs.mentions(u"secret-screen-text"_s));
     QVERIFY(!logs.mentions(u"plan.txt"_s));
 }

@@ -2,6 +2,7 @@
 
 #include "core/user_defaults.h"
 
+#include "testsupport/hang_guard.h"
 #include "testsupport/temp_settings.h"
 #include "testsupport/test_main.h"
 
@@ -9,6 +10,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+
+#include <optional>
 
 using namespace Terminal;
 using namespace Qt::StringLiterals;
@@ -39,6 +42,7 @@ private Q_SLOTS:
     void loadingKeepsOnlyWhatCanResumeAndConsumes();
     void malformedStoreGivesNothing_data();
     void malformedStoreGivesNothing();
+    void aFolderWhoseDiskDoesNotAnswerHoldsNothingUp();
 };
 
 void TestResumeWork::commandLineQuotesOnlyWhatNeedsIt_data()
@@ -180,6 +184,19 @@ void TestResumeWork::savedEntriesRoundTripSortedByFolder()
     QVERIFY(!settings.defaults.hasStoredValue(ResumeWork::settingsKey));
 }
 
+namespace {
+// What loadAll hands over; none if it never does.
+std::optional<QList<ResumeWorkEntry>> loaded(Core::UserDefaults &defaults)
+{
+    QObject context;
+    std::optional<QList<ResumeWorkEntry>> entries;
+    ResumeWork::loadAll(defaults, {}, &context,
+                        [&entries](QList<ResumeWorkEntry> given) { entries = std::move(given); });
+    (void)TestSupport::waitFor([&entries] { return entries.has_value(); });
+    return entries;
+}
+} // namespace
+
 void TestResumeWork::loadingKeepsOnlyWhatCanResumeAndConsumes()
 {
     TestSupport::TempSettings settings;
@@ -190,11 +207,12 @@ void TestResumeWork::loadingKeepsOnlyWhatCanResumeAndConsumes()
                          entry(file, u"vim"_s), entry(folder + u"/"_s, u"sudo vim x"_s),
                          entry(folder + u"/."_s, u"vim a\u001b[31mb"_s)},
                         settings.defaults);
-    const QList<ResumeWorkEntry> loaded = ResumeWork::loadAll(settings.defaults, {});
-    QCOMPARE(loaded.size(), 1);
-    QCOMPARE(loaded.first().command, u"vim notes.txt"_s);
+    const std::optional<QList<ResumeWorkEntry>> kept = loaded(settings.defaults);
+    QVERIFY(kept);
+    QCOMPARE(kept->size(), 1);
+    QCOMPARE(kept->first().command, u"vim notes.txt"_s);
     QVERIFY(!settings.defaults.hasStoredValue(ResumeWork::settingsKey));
-    QVERIFY(ResumeWork::loadAll(settings.defaults, {}).isEmpty());
+    QCOMPARE(loaded(settings.defaults), std::optional(QList<ResumeWorkEntry>()));
 }
 
 void TestResumeWork::malformedStoreGivesNothing_data()
@@ -218,8 +236,48 @@ void TestResumeWork::malformedStoreGivesNothing()
     QFETCH(QByteArray, stored);
     TestSupport::TempSettings settings;
     settings.defaults.setValue(ResumeWork::settingsKey, stored);
-    QVERIFY(ResumeWork::loadAll(settings.defaults, {}).isEmpty());
+    QCOMPARE(loaded(settings.defaults), std::optional(QList<ResumeWorkEntry>()));
     QVERIFY(!settings.defaults.hasStoredValue(ResumeWork::settingsKey));
+}
+
+// A folder on a mount that stopped answering holds neither the start nor the others: the
+// entries are handed over once the disk's wait gives up, that one kept, since its shell
+// can start once its disk answers; a folder that answered as gone is left out.
+void TestResumeWork::aFolderWhoseDiskDoesNotAnswerHoldsNothingUp()
+{
+    TestSupport::TempSettings settings;
+    const QString folder = settings.tree.path(u"work"_s);
+    QVERIFY(QDir().mkpath(folder));
+    const QString hung = u"/hung/mount"_s;
+    ResumeWork::saveAll({entry(folder, u"vim a"_s), entry(hung, u"vim b"_s),
+                         entry(folder + u"/gone"_s, u"vim c"_s)},
+                        settings.defaults);
+    // Every path but the hung one is answered at once; the hung one never is.
+    const Core::DiskQuestionRunner run = [hung](const QString &path, QObject *,
+                                                std::function<void()> work,
+                                                std::function<void()> done) {
+        if (path == hung)
+            return;
+        work();
+        done();
+    };
+    std::function<void()> giveUp;
+    const Core::DiskPatience patience = [&giveUp](QObject *, std::function<void()> then) {
+        giveUp = std::move(then);
+        return std::function<void()>();
+    };
+    QObject context;
+    std::optional<QList<ResumeWorkEntry>> entries;
+    ResumeWork::loadAll(
+        settings.defaults, {}, &context,
+        [&entries](QList<ResumeWorkEntry> given) { entries = std::move(given); }, run, patience);
+    QVERIFY(!entries && giveUp);
+    giveUp();
+    QVERIFY(entries);
+    QStringList kept;
+    for (const ResumeWorkEntry &entry : std::as_const(*entries))
+        kept.append(entry.path + u' ' + entry.command);
+    QCOMPARE(kept, (QStringList{hung + u" vim b"_s, folder + u" vim a"_s}));
 }
 
 VEL_TEST_MAIN_CORE(TestResumeWork)

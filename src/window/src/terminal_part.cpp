@@ -280,17 +280,20 @@ void presentResumeWork(Terminal::TerminalSessionStore &store, Core::UserDefaults
                        QWidget *window, std::function<void(const QString &)> bringOnScreen)
 {
     const QSet<QString> toolNames = store.userToolNames();
-    QList<Terminal::ResumeWorkEntry> saved = Terminal::ResumeWork::loadAll(defaults, toolNames);
-    Terminal::Ui::ResumeWorkPanel::present(
-        std::move(saved), toolNames,
-        [store = QPointer<Terminal::TerminalSessionStore>(&store), toolNames,
-         bringOnScreen = std::move(bringOnScreen)](const QList<Terminal::ResumeWorkEntry> &chosen) {
-            if (!store || chosen.isEmpty())
-                return;
-            resumeWork(*store, chosen, toolNames);
-            bringOnScreen(chosen.first().path);
-        },
-        {}, window);
+    Terminal::ResumeWork::loadAll(
+        defaults, toolNames, window,
+        [store = QPointer<Terminal::TerminalSessionStore>(&store), toolNames, window,
+         bringOnScreen = std::move(bringOnScreen)](QList<Terminal::ResumeWorkEntry> saved) {
+            Terminal::Ui::ResumeWorkPanel::present(
+                std::move(saved), toolNames,
+                [store, toolNames, bringOnScreen](const QList<Terminal::ResumeWorkEntry> &chosen) {
+                    if (!store || chosen.isEmpty())
+                        return;
+                    resumeWork(*store, chosen, toolNames);
+                    bringOnScreen(chosen.first().path);
+                },
+                {}, window);
+        });
 }
 
 // The pane of the terminal subsystem, over the window's session store.

@@ -1,3 +1,4 @@
+#include "core/background_saver.h"
 #include "core/locale_settings.h"
 #include "core/localized_text.h"
 #include "core/notification_center.h"
@@ -155,6 +156,8 @@ void TestUiApplication::cleanup()
 {
     m_fixture->closeApplication();
     m_app = nullptr;
+    // A test that played a quit leaves the savers' waits waiting again for the next.
+    Core::BackgroundSaver::quittingEnded();
     Core::LocaleSettings(*m_defaults, [] { return QStringList{}; }).apply(Core::AppLanguage::En);
     m_fixture.reset();
 }

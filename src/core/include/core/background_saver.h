@@ -60,6 +60,8 @@ public:
     // own, which writes after the one before it.
     static void quitting();
     static bool isQuitting();
+    // For tests that play a quit in a process that goes on: the waits wait again.
+    static void quittingEnded();
     // Hands the newest content not yet written of every saver of a file to a writer that
     // outlives the application, and returns at once; the savers write nothing more
     // themselves. True when anything was handed over: the process then ends with

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/disk_questions.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
@@ -7,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 namespace Core {
@@ -96,9 +99,14 @@ QByteArray encode(QList<ResumeWorkEntry> entries);
 std::optional<QList<ResumeWorkEntry>> decode(const QByteArray &bytes);
 
 // The stored entries still worth resuming (their folder exists, their command can be
-// resumed), in stored order. The stored value is removed in every case: entries are
-// offered once.
-QList<ResumeWorkEntry> loadAll(Core::UserDefaults &defaults, const QSet<QString> &userToolNames);
+// resumed), in stored order, handed to `loaded` on the thread of `context` unless it
+// went. Each folder is asked about on its own disk's threads (`run`): an entry whose disk
+// did not answer before `patience` gave up is kept, and its shell starts once the disk
+// answers. The stored value is removed at once in every case: entries are offered once.
+void loadAll(Core::UserDefaults &defaults, const QSet<QString> &userToolNames, QObject *context,
+             std::function<void(QList<ResumeWorkEntry>)> loaded,
+             const Core::DiskQuestionRunner &run = Core::diskQuestionsOnWork(),
+             const Core::DiskPatience &patience = Core::diskPatience());
 // Stores the entries sorted by folder; none removes the key.
 void saveAll(const QList<ResumeWorkEntry> &entries, Core::UserDefaults &defaults);
 
