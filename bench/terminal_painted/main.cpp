@@ -34,7 +34,8 @@
 //        benchmark, with a line saying so, when there is none. A peer that is not
 //        installed is skipped with a line saying so. --only NAME keeps Velmora and the
 //        side whose name starts with NAME (or Velmora alone, with --only Velmora), and
-//        --output NAME only that output, for profiling.
+//        --output NAME only that output, for profiling. --against PROGRAM puts another build
+//        of Velmora in the peers' place, to measure a change round by round.
 
 #include "../support/bench_measure.h"
 #include "../support/bench_rounds.h"
@@ -683,15 +684,19 @@ void printFigures(const QString &output, const std::vector<Side> &sides,
                     Bench::spreadText(both.ratio()).constData(), cpuGoalText.constData(),
                     s == fastest ? "  <- fastest peer" : "");
     }
-    std::vector<double> gaps;
-    for (const RoundFigures &round : rounds[0]) {
-        if (round.ok)
-            gaps.push_back(round.longestGapMs);
+    for (size_t s = 0; s < sides.size(); ++s) {
+        if (!sides[s].isVelmora)
+            continue;
+        std::vector<double> gaps;
+        for (const RoundFigures &round : rounds[s]) {
+            if (round.ok)
+                gaps.push_back(round.longestGapMs);
+        }
+        const Bench::Spread gap = Bench::spreadOf(gaps);
+        std::printf("  %s's main thread, longest gap between 5 ms ticks while streaming: "
+                    "median %.1f ms, worst %.1f ms (goal < %.0f ms)\n",
+                    qPrintable(sides[s].name), gap.median, gap.max, gapGoalMs);
     }
-    const Bench::Spread gap = Bench::spreadOf(gaps);
-    std::printf("  Velmora's main thread, longest gap between 5 ms ticks while streaming: "
-                "median %.1f ms, worst %.1f ms (goal < %.0f ms)\n",
-                gap.median, gap.max, gapGoalMs);
 }
 
 // A side whose program got another grid than the first round's did other work: said, so
@@ -710,14 +715,18 @@ int option(const QStringList &arguments, const QString &name, int fallback)
     return at >= 0 && at + 1 < arguments.size() ? arguments.at(at + 1).toInt() : fallback;
 }
 
+Side velmoraSide(const QString &name, const QString &program)
+{
+    return {
+        name, true, [program](const QString &, const QString &, Grid) {
+            return QStringList{QStringLiteral("dbus-run-session"), QStringLiteral("--"), program};
+        }};
+}
+
 std::vector<Side> chooseSides(const Folders &folders)
 {
     std::vector<Side> sides;
-    sides.push_back(
-        {QStringLiteral("Velmora"), true, [folders](const QString &, const QString &, Grid) {
-             return QStringList{QStringLiteral("dbus-run-session"), QStringLiteral("--"),
-                                folders.velmora};
-         }});
+    sides.push_back(velmoraSide(QStringLiteral("Velmora"), folders.velmora));
     const QString xterm = QStandardPaths::findExecutable(QStringLiteral("xterm"));
     const QString st = QStandardPaths::findExecutable(QStringLiteral("st"));
     const QString tmux = QStandardPaths::findExecutable(QStringLiteral("tmux"));
@@ -969,6 +978,13 @@ int main(int argc, char *argv[])
                                       "\nset -g status off\n"
                                       "set -as terminal-features ',st*:RGB'\n");
     std::vector<Side> sides = chooseSides(folders);
+    // Another build of Velmora in the peers' place: a change measured against the
+    // program without it, round by round.
+    const qsizetype againstAt = arguments.indexOf(QStringLiteral("--against"));
+    if (againstAt >= 0 && againstAt + 1 < arguments.size()) {
+        sides.erase(sides.begin() + 1, sides.end());
+        sides.push_back(velmoraSide(QStringLiteral("other build"), arguments.at(againstAt + 1)));
+    }
     const qsizetype onlyAt = arguments.indexOf(QStringLiteral("--only"));
     if (onlyAt >= 0 && onlyAt + 1 < arguments.size()) {
         const QString only = arguments.at(onlyAt + 1);
