@@ -2,8 +2,9 @@
 // its terminal has (COLUMNS ROWS) to the file "grid" of the handshake folder, and again
 // whenever the terminal is resized (a pane laid out after its shell started), says it is
 // ready, waits for the word to go, writes the output file to its standard output (the
-// terminal) as cat does, and then waits without printing until it is ended, so the
-// terminal keeps showing the last screen.
+// terminal) as cat does, makes the file "written" in the handshake folder once the
+// terminal has taken the last byte, and then waits without printing until it is ended,
+// so the terminal keeps showing the last screen.
 //
 // Usage: bench_terminal_feeder FILE FOLDER, or with no arguments (as a login shell,
 // which gets none) the same two from BENCH_FEED_FILE and BENCH_FEED_FOLDER. FOLDER
@@ -139,14 +140,21 @@ int main(int argc, char **argv)
     if (input < 0 || !handshake(folder))
         return 1;
     static char buffer[blockSize];
+    bool whole = false;
     for (;;) {
         const ssize_t got = ::read(input, buffer, sizeof buffer);
         if (got < 0 && errno == EINTR)
             continue;
+        whole = got == 0;
         if (got <= 0 || !writeAll(STDOUT_FILENO, buffer, size_t(got)))
             break;
     }
     ::close(input);
+    // What the output left on the screen before its end may look like the end: the
+    // benchmark takes the end only once this file is there.
+    if (whole)
+        ::close(::open((std::string(folder) + "/written").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC,
+                       0600));
     for (;;)
         ::pause();
 }

@@ -11,7 +11,9 @@
 // program reads every few milliseconds for every side alike. Velmora's pane is the right
 // part of its window, clicked once so that it has the keyboard focus, as when the user
 // clicks into it to type the command; its round ends when the middle row of the window
-// holds an unbroken stretch of the green at least a third as wide as the grid.
+// holds an unbroken stretch of the green at least a third as wide as the grid. Either
+// counts only once the program writing has written the whole file (it says so in the
+// handshake folder): green that the output itself drew before is not taken for the end.
 //
 // Every side and the X server are pinned to the same first one, two, then four
 // processors of those this program was given, in turn (--processors 1,2,4).
@@ -34,7 +36,8 @@
 //        benchmark, with a line saying so, when there is none. A peer that is not
 //        installed is skipped with a line saying so. --only NAME keeps Velmora and the
 //        side whose name starts with NAME (or Velmora alone, with --only Velmora), and
-//        --output NAME only that output, for profiling.
+//        --output NAME only that output, for profiling. --against PROGRAM puts another build
+//        of Velmora in the peers' place, to measure a change round by round.
 
 #include "../support/bench_measure.h"
 #include "../support/bench_rounds.h"
@@ -437,6 +440,8 @@ struct RoundFigures
     double cpuMs = 0;
     double xServerMs = 0;
     double longestGapMs = 0;
+    // Times the marker's green showed before the output had been written.
+    int earlyMarkers = 0;
     Grid grid;
 };
 
@@ -596,6 +601,7 @@ RoundFigures runRound(const Side &side, const QString &file, const Folders &fold
         ::close(go);
     bool shown = false;
     qint64 end = start;
+    const QString written = handshake + QStringLiteral("/written");
     while (told && !shown && end - start < roundTimeoutNs) {
         ::usleep(pollIntervalUs);
         // A cell is about 8 pixels wide at the font above.
@@ -603,6 +609,12 @@ RoundFigures runRound(const Side &side, const QString &file, const Folders &fold
                     ? showsMarkerStretch(display, *area, std::max(figures.grid.columns, 30) * 8 / 3)
                     : showsMarker(display, *area);
         end = Bench::monotonicNanoseconds();
+        // The marker's green seen before the program wrote the marker is something the
+        // output drew: counted, and the round goes on.
+        if (shown && !QFile::exists(written)) {
+            shown = false;
+            ++figures.earlyMarkers;
+        }
     }
     if (shown) {
         figures.cpuMs = sideCpuMs(x.pid) - cpuBefore;
@@ -683,25 +695,34 @@ void printFigures(const QString &output, const std::vector<Side> &sides,
                     Bench::spreadText(both.ratio()).constData(), cpuGoalText.constData(),
                     s == fastest ? "  <- fastest peer" : "");
     }
-    std::vector<double> gaps;
-    for (const RoundFigures &round : rounds[0]) {
-        if (round.ok)
-            gaps.push_back(round.longestGapMs);
+    for (size_t s = 0; s < sides.size(); ++s) {
+        if (!sides[s].isVelmora)
+            continue;
+        std::vector<double> gaps;
+        for (const RoundFigures &round : rounds[s]) {
+            if (round.ok)
+                gaps.push_back(round.longestGapMs);
+        }
+        const Bench::Spread gap = Bench::spreadOf(gaps);
+        std::printf("  %s's main thread, longest gap between 5 ms ticks while streaming: "
+                    "median %.1f ms, worst %.1f ms (goal < %.0f ms)\n",
+                    qPrintable(sides[s].name), gap.median, gap.max, gapGoalMs);
     }
-    const Bench::Spread gap = Bench::spreadOf(gaps);
-    std::printf("  Velmora's main thread, longest gap between 5 ms ticks while streaming: "
-                "median %.1f ms, worst %.1f ms (goal < %.0f ms)\n",
-                gap.median, gap.max, gapGoalMs);
 }
 
 // A side whose program got another grid than the first round's did other work: said, so
-// that its figures are not taken for like with like.
-void warnOfOtherGrid(const Side &side, const RoundFigures &round, Grid grid)
+// that its figures are not taken for like with like. And what the output drew that
+// looked like the marker.
+void warnOfUnlikeRound(const Side &side, const RoundFigures &round, Grid grid)
 {
     if (round.ok && (round.grid.columns != grid.columns || round.grid.rows != grid.rows))
         std::printf("  warning: %s had a %dx%d grid in this round, not %dx%d\n",
                     qPrintable(side.name), round.grid.columns, round.grid.rows, grid.columns,
                     grid.rows);
+    if (round.earlyMarkers > 0)
+        std::printf("  note: %s showed the marker's green %d times before the output was "
+                    "written; those were not taken for the end\n",
+                    qPrintable(side.name), round.earlyMarkers);
 }
 
 int option(const QStringList &arguments, const QString &name, int fallback)
@@ -710,14 +731,18 @@ int option(const QStringList &arguments, const QString &name, int fallback)
     return at >= 0 && at + 1 < arguments.size() ? arguments.at(at + 1).toInt() : fallback;
 }
 
+Side velmoraSide(const QString &name, const QString &program)
+{
+    return {
+        name, true, [program](const QString &, const QString &, Grid) {
+            return QStringList{QStringLiteral("dbus-run-session"), QStringLiteral("--"), program};
+        }};
+}
+
 std::vector<Side> chooseSides(const Folders &folders)
 {
     std::vector<Side> sides;
-    sides.push_back(
-        {QStringLiteral("Velmora"), true, [folders](const QString &, const QString &, Grid) {
-             return QStringList{QStringLiteral("dbus-run-session"), QStringLiteral("--"),
-                                folders.velmora};
-         }});
+    sides.push_back(velmoraSide(QStringLiteral("Velmora"), folders.velmora));
     const QString xterm = QStandardPaths::findExecutable(QStringLiteral("xterm"));
     const QString st = QStandardPaths::findExecutable(QStringLiteral("st"));
     const QString tmux = QStandardPaths::findExecutable(QStringLiteral("tmux"));
@@ -823,6 +848,40 @@ QByteArray below(quint32 bits, quint32 limit)
     return QByteArray::number(bits % limit);
 }
 
+// The colour of an entry of xterm's 256-colour palette (st's and tmux's are the same).
+unsigned long xtermColour(quint32 index)
+{
+    static constexpr unsigned long named[16] = {
+        0x000000, 0xcd0000, 0x00cd00, 0xcdcd00, 0x0000ee, 0xcd00cd, 0x00cdcd, 0xe5e5e5,
+        0x7f7f7f, 0xff0000, 0x00ff00, 0xffff00, 0x5c5cff, 0xff00ff, 0x00ffff, 0xffffff};
+    static constexpr unsigned long levels[6] = {0, 95, 135, 175, 215, 255};
+    if (index < 16)
+        return named[index];
+    if (index >= 232) {
+        const unsigned long level = 8 + (index - 232) * 10;
+        return (level << 16) | (level << 8) | level;
+    }
+    const quint32 cube = index - 16;
+    return (levels[cube / 36] << 16) | (levels[cube / 6 % 6] << 8) | levels[cube % 6];
+}
+
+// A palette entry for a foreground or underline colour, never one the marker's test
+// takes for its green: reverse video turns the foreground into the cells' background,
+// and a struck-through or underlined run draws a line across its cells in it. Nor one
+// that sets a green when read as an attribute of its own, as terminals that do not know
+// the underline colour read its entry (xterm and st then paint erased cells green).
+QByteArray paletteEntry(quint32 bits)
+{
+    const auto setsGreen = [](quint32 index) {
+        return index == 32 || index == 42 || index == 92 || index == 102 ||
+               isMarkerGreen(xtermColour(index));
+    };
+    quint32 index = bits % 256;
+    while (setsGreen(index))
+        index = (index + 1) % 256;
+    return QByteArray::number(index);
+}
+
 // Random characters of many scripts (and emoji, symbols, box drawing), bold and italic
 // changing every few characters: every script and style needs its font found once.
 QByteArray manyScriptsLine(int line)
@@ -855,7 +914,8 @@ QByteArray manyScriptsLine(int line)
 
 // Random escape sequences between random characters: colours, attributes, moves, erases,
 // inserts and deletes, scrolls, repeats, titles and the line-drawing character set. No
-// mode that would hide the marker (reverse screen, the alternate screen) is changed.
+// mode that would hide the marker (reverse screen, the alternate screen) is changed, and
+// no colour is the marker's green.
 QByteArray escapesLine(int line)
 {
     QByteArray text;
@@ -878,14 +938,14 @@ QByteArray escapesLine(int line)
         case 4:
             // Blue at 160: an erase in a background the marker's test takes for its green
             // would end the round before the output did.
-            text += "\x1b[38;5;" + below(more, 256) + ";48;2;" + below(more >> 8, 256) + ';' +
+            text += "\x1b[38;5;" + paletteEntry(more) + ";48;2;" + below(more >> 8, 256) + ';' +
                     below(more >> 16, 256) + ";160m";
             break;
         case 5:
             text += "\x1b[" + below(more, 10) + ';' + below(more >> 8, 30) + 'm';
             break;
         case 6:
-            text += "\x1b[4:" + below(more, 6) + "m\x1b[58;5;" + below(more >> 8, 256) + 'm';
+            text += "\x1b[4:" + below(more, 6) + "m\x1b[58;5;" + paletteEntry(more >> 8) + 'm';
             break;
         case 7:
             text += "x\x1b[" + below(more, 9) + 'b';
@@ -969,6 +1029,13 @@ int main(int argc, char *argv[])
                                       "\nset -g status off\n"
                                       "set -as terminal-features ',st*:RGB'\n");
     std::vector<Side> sides = chooseSides(folders);
+    // Another build of Velmora in the peers' place: a change measured against the
+    // program without it, round by round.
+    const qsizetype againstAt = arguments.indexOf(QStringLiteral("--against"));
+    if (againstAt >= 0 && againstAt + 1 < arguments.size()) {
+        sides.erase(sides.begin() + 1, sides.end());
+        sides.push_back(velmoraSide(QStringLiteral("other build"), arguments.at(againstAt + 1)));
+    }
     const qsizetype onlyAt = arguments.indexOf(QStringLiteral("--only"));
     if (onlyAt >= 0 && onlyAt + 1 < arguments.size()) {
         const QString only = arguments.at(onlyAt + 1);
@@ -1024,7 +1091,7 @@ int main(int argc, char *argv[])
                 for (size_t s = 0; s < sides.size(); ++s) {
                     figures[s].push_back(
                         runRound(sides[s], file, folders, x, display, grid, processors));
-                    warnOfOtherGrid(sides[s], figures[s].back(), grid);
+                    warnOfUnlikeRound(sides[s], figures[s].back(), grid);
                 }
             }
             printFigures(name + QStringLiteral(", pinned to %1 of the processors").arg(pinned),

@@ -9,7 +9,9 @@
 #include <QPainter>
 #include <QRawFont>
 #include <QSet>
+#include <QTextLayout>
 #include <QTimer>
+#include <QtEndian>
 
 #include <chrono>
 #include <functional>
@@ -143,6 +145,8 @@ private Q_SLOTS:
     void fallbackGlyphsDrawAsTheToolkitDrawsThem();
     void characterNoFontHasSettlesOnTheCellFont();
     void aPaintPreparesOnlySoManyNewGlyphs();
+    void advancesAreReadFromTheFontsTable_data();
+    void advancesAreReadFromTheFontsTable();
     void combiningMarksDrawOverTheirCharacter();
     void overlineRunsAlongTheTopOfItsCells();
     void underlinesTakeTheirOwnColour();
@@ -187,14 +191,15 @@ void TestUiRowPainter::glyphsAreShapedOnceInTheFontThatHasThem()
     const CellMetrics metrics =
         CellMetrics::forFont(QFontDatabase::systemFont(QFontDatabase::FixedFont), 1.0);
     const QRawFont primary = QRawFont::fromFont(metrics.regular);
-    const GlyphCache::Glyph *latin = metrics.glyphs->find(metrics.regular, 0, U'a');
-    QVERIFY(latin && !latin->provisional);
-    QCOMPARE(latin->font.familyName(), primary.familyName());
-    QCOMPARE(latin->index, primary.glyphIndexesForString(QStringLiteral("a")).value(0));
-    QCOMPARE(metrics.glyphs->find(metrics.regular, 0, U'a'), latin);
+    const GlyphCache::Glyph latin = *metrics.glyphs->find(metrics.regular, 0, U'a');
+    QVERIFY(!latin.provisional && latin.fresh);
+    QCOMPARE(latin.font.familyName(), primary.familyName());
+    QCOMPARE(latin.index, primary.glyphIndexesForString(QStringLiteral("a")).value(0));
+    const GlyphCache::Glyph *again = metrics.glyphs->find(metrics.regular, 0, U'a');
+    QVERIFY(!again->fresh);
+    QCOMPARE(again->index, latin.index);
     // Bold is a font of its own.
-    const GlyphCache::Glyph *bold = metrics.glyphs->find(metrics.bold, 1, U'a');
-    QVERIFY(bold && bold != latin);
+    QVERIFY(metrics.glyphs->find(metrics.bold, 1, U'a')->fresh);
     QVERIFY(!metrics.glyphs->isLooking());
 
     if (primary.supportsCharacter(U'\u65E5'))
@@ -251,7 +256,7 @@ void TestUiRowPainter::fallbackGlyphsDrawAsTheToolkitDrawsThem()
     const QRawFont here = QRawFont::fromFont(alone);
     QCOMPARE(glyph.font.pixelSize(), here.pixelSize());
     QCOMPARE(glyph.index, here.glyphIndexesForString(QStringLiteral("\u65E5")).value(0));
-    QCOMPARE(glyph.advance, here.advancesForGlyphIndexes({glyph.index}).value(0).x());
+    QVERIFY(qAbs(glyph.advance - here.advancesForGlyphIndexes({glyph.index}).value(0).x()) < 0.05);
     QImage blank(4 * cellHeight, 2 * cellHeight, QImage::Format_RGB32);
     blank.fill(Qt::white);
     const auto draw = [&](const QRawFont &raw) {
@@ -273,6 +278,7 @@ void TestUiRowPainter::fallbackGlyphsDrawAsTheToolkitDrawsThem()
 // with the cell's font for good, never looked for again.
 void TestUiRowPainter::characterNoFontHasSettlesOnTheCellFont()
 {
+
     const CellMetrics metrics =
         CellMetrics::forFont(QFontDatabase::systemFont(QFontDatabase::FixedFont), 1.0);
     const char32_t unassigned = U'\U000E0FFF';
@@ -285,8 +291,8 @@ void TestUiRowPainter::characterNoFontHasSettlesOnTheCellFont()
     QVERIFY(!metrics.glyphs->isLooking());
 }
 
-// A paint reads and draws only so many glyphs not drawn before and leaves the other
-// characters out, saying so; the next paint draws them.
+// A paint whose time for new glyphs is up draws only the few it always may and leaves
+// the other characters out, saying so; the next paint draws them.
 void TestUiRowPainter::aPaintPreparesOnlySoManyNewGlyphs()
 {
     const QStringList text{QStringLiteral("abcdef")};
@@ -299,7 +305,8 @@ void TestUiRowPainter::aPaintPreparesOnlySoManyNewGlyphs()
         line.put(column, &code, 1, 1, CellAttributes{});
     }
     const auto paint = [&] {
-        metrics.glyphs->startPaint(4);
+        // No time at all: only the glyphs every paint may draw.
+        metrics.glyphs->startPaint(GlyphCache::Clock::now() - std::chrono::seconds(1), 4);
         QImage image(whole.size(), QImage::Format_RGB32);
         QPainter painter(&image);
         paintRow(painter, line, 6, 0, metrics, TerminalColors::defaults(), false, {});
@@ -313,6 +320,50 @@ void TestUiRowPainter::aPaintPreparesOnlySoManyNewGlyphs()
              blank.copy(drawn, 0, 2 * cellWidth, cellHeight));
     QCOMPARE(paint(), whole);
     QVERIFY(!metrics.glyphs->hasDeferred());
+}
+
+void TestUiRowPainter::advancesAreReadFromTheFontsTable_data()
+{
+    QTest::addColumn<bool>("bold");
+    QTest::addColumn<uint>("code");
+    QTest::newRow("cell font") << false << uint(U'a');
+    QTest::newRow("cell font, bold") << true << uint(U'a');
+    QTest::newRow("ideographs") << false << uint(U'\u65E5');
+    QTest::newRow("emoji") << false << uint(U'\U0001F600');
+    // Bitmaps at a few sizes, which the toolkit scales as a whole.
+    QTest::newRow("colour emoji") << false << uint(U'\U0001F9D1');
+}
+
+// Every glyph's advance, also those of glyphs past the table's last own entry (which share
+// it, as in most monospaced fonts), is the toolkit's at the font's size.
+void TestUiRowPainter::advancesAreReadFromTheFontsTable()
+{
+    QFETCH(bool, bold);
+    QFETCH(uint, code);
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setBold(bold);
+    QTextLayout layout(QString::fromUcs4(reinterpret_cast<const char32_t *>(&code), 1), font);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    const QList<QGlyphRun> runs = layout.glyphRuns();
+    QVERIFY(!runs.isEmpty());
+    const QRawFont raw = runs.front().rawFont();
+    if (!raw.supportsCharacter(code))
+        QSKIP("no font has the character");
+    const QByteArray profile = raw.fontTable("maxp");
+    QVERIFY(profile.size() >= 6);
+    const quint32 glyphs = qFromBigEndian<quint16>(profile.constData() + 4);
+    const GlyphAdvances advances(raw);
+    for (quint32 glyph = 0; glyph < glyphs; glyph += std::max<quint32>(1, glyphs / 500)) {
+        const qreal expected = raw.advancesForGlyphIndexes({glyph}).value(0).x();
+        if (qAbs(advances.advance(glyph) - expected) >= 0.5)
+            QFAIL(qPrintable(QStringLiteral("glyph %1 of %2: %3, not %4")
+                                 .arg(glyph)
+                                 .arg(raw.familyName())
+                                 .arg(advances.advance(glyph))
+                                 .arg(expected)));
+    }
 }
 
 // A combining mark shows over the character it follows, inside that character's cell.

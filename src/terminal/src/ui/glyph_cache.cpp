@@ -170,6 +170,15 @@ private:
         return own;
     }
 
+    static FallbackAnswer answerFor(const Request &request)
+    {
+        FallbackAnswer answer{request.style, request.code, fontFor(request), {}};
+        // The font's table is read here too, once, rather than on the painting thread.
+        if (answer.font.isValid())
+            answer.advances = GlyphAdvances(answer.font);
+        return answer;
+    }
+
     void run()
     {
         for (;;) {
@@ -184,13 +193,13 @@ private:
                 m_searching = true;
             }
             if (!request.answers.expired())
-                answer(request, fontFor(request));
+                deliver(request, answerFor(request));
             std::lock_guard lock(m_mutex);
             m_searching = false;
         }
     }
 
-    static void answer(const Request &request, QRawFont font)
+    static void deliver(const Request &request, FallbackAnswer answer)
     {
         const std::shared_ptr<FallbackAnswers> answers = request.answers.lock();
         if (!answers)
@@ -199,7 +208,7 @@ private:
         if (!answers->context)
             return;
         const bool first = answers->answers.empty();
-        answers->answers.push_back({request.style, request.code, std::move(font)});
+        answers->answers.push_back(std::move(answer));
         // One delivery for all the answers that gather before the cache's thread
         // takes them.
         if (first)
@@ -224,6 +233,7 @@ GlyphCache::GlyphCache()
     : m_context(std::make_unique<QObject>()), m_answers(std::make_shared<FallbackAnswers>())
 {
     m_deferred.deferred = true;
+    m_fresh.fresh = true;
     m_answers->context = m_context.get();
     m_answers->deliver = [this] { takeAnswers(); };
 }
@@ -237,8 +247,11 @@ GlyphCache::~GlyphCache()
 const GlyphCache::Primary &GlyphCache::primaryFace(const QFont &font, int style)
 {
     std::optional<Primary> &primary = m_primary[style];
-    if (!primary)
-        primary = Primary{QRawFont::fromFont(font), font.toString()};
+    if (!primary) {
+        QRawFont raw = QRawFont::fromFont(font);
+        GlyphAdvances advances(raw);
+        primary = Primary{std::move(raw), std::move(advances), font.toString()};
+    }
     return *primary;
 }
 
@@ -259,15 +272,27 @@ const GlyphCache::Fallback *GlyphCache::knownFallback(int style, char32_t code) 
     return other;
 }
 
-GlyphCache::Glyph GlyphCache::glyphIn(const QRawFont &raw, char32_t code)
+GlyphCache::Glyph GlyphCache::glyphIn(const QRawFont &raw, const GlyphAdvances &advances,
+                                      char32_t code)
 {
     const QList<quint32> indexes = raw.glyphIndexesForString(textOf(code));
     Glyph glyph;
     glyph.font = raw;
     glyph.index = indexes.value(0);
     if (!indexes.isEmpty())
-        glyph.advance = raw.advancesForGlyphIndexes(indexes).value(0).x();
+        glyph.advance = advances.advance(glyph.index);
     return glyph;
+}
+
+bool GlyphCache::mayPrepare()
+{
+    if (!m_deadline)
+        return true;
+    if (m_newGlyphsOwed > 0) {
+        --m_newGlyphsOwed;
+        return true;
+    }
+    return Clock::now() < *m_deadline;
 }
 
 const GlyphCache::Glyph *GlyphCache::find(const QFont &font, int style, char32_t code)
@@ -280,19 +305,20 @@ const GlyphCache::Glyph *GlyphCache::find(const QFont &font, int style, char32_t
     if (m_glyphs.size() >= limit)
         m_glyphs.clear();
     const Primary &primary = primaryFace(font, style);
-    const QRawFont *known = nullptr;
-    if (primary.raw.supportsCharacter(code))
-        known = &primary.raw;
-    else if (const Fallback *fallback = knownFallback(style, code))
-        known = &fallback->raw;
-    if (known) {
-        if (m_newGlyphsLeft == 0) {
+    const Fallback *fallback = nullptr;
+    const bool inPrimary = primary.raw.supportsCharacter(code);
+    if (!inPrimary)
+        fallback = knownFallback(style, code);
+    if (inPrimary || fallback) {
+        if (!mayPrepare()) {
             m_deferredAny = true;
             return &m_deferred;
         }
-        if (m_newGlyphsLeft != std::numeric_limits<int>::max())
-            --m_newGlyphsLeft;
-        return &*m_glyphs.insert(key, glyphIn(*known, code));
+        m_fresh =
+            *m_glyphs.insert(key, inPrimary ? glyphIn(primary.raw, primary.advances, code)
+                                            : glyphIn(fallback->raw, fallback->advances, code));
+        m_fresh.fresh = true;
+        return &m_fresh;
     }
     // The characters of a script mostly share one fallback font: while it is looked for,
     // the rest of the script waits for it instead of being looked for one by one; once
@@ -308,14 +334,15 @@ const GlyphCache::Glyph *GlyphCache::find(const QFont &font, int style, char32_t
         FallbackFinder::instance().ask(
             {primary.description, font.families(), style, code, m_answers});
     }
-    m_provisional = glyphIn(primary.raw, code);
+    m_provisional = glyphIn(primary.raw, primary.advances, code);
     m_provisional.provisional = true;
     return &m_provisional;
 }
 
-void GlyphCache::startPaint(int count)
+void GlyphCache::startPaint(Clock::time_point deadline, int atLeast)
 {
-    m_newGlyphsLeft = std::max(count, 0);
+    m_deadline = deadline;
+    m_newGlyphsOwed = std::max(atLeast, 0);
     m_deferredAny = false;
 }
 
@@ -334,10 +361,11 @@ void GlyphCache::takeAnswers()
         if (!answer.font.isValid()) {
             // No font has it: the cell's font draws it (its missing-glyph box), as the
             // toolkit would.
-            m_glyphs.insert(keyOf(answer.style, answer.code), glyphIn(primary->raw, answer.code));
+            m_glyphs.insert(keyOf(answer.style, answer.code),
+                            glyphIn(primary->raw, primary->advances, answer.code));
         } else if (!knownFallback(answer.style, answer.code)) {
-            m_fallbacks[answer.style].push_back(
-                {std::move(answer.font), int(QChar::script(answer.code))});
+            m_fallbacks[answer.style].push_back({std::move(answer.font), std::move(answer.advances),
+                                                 int(QChar::script(answer.code))});
         }
     }
     if (m_found)

@@ -1,12 +1,14 @@
 #pragma once
 
+#include "glyph_advances.h"
+
 #include <QFont>
 #include <QHash>
 #include <QRawFont>
 #include <QSet>
 
+#include <chrono>
 #include <functional>
-#include <limits>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -25,6 +27,7 @@ struct FallbackAnswer
     int style = 0;
     char32_t code = 0;
     QRawFont font;
+    GlyphAdvances advances;
 };
 
 // Characters shaped once: each character's glyph in the font that draws it (the cell's
@@ -38,14 +41,18 @@ struct FallbackAnswer
 // font is ready `found` is called, so that the view paints again; later characters of
 // the script come from it at once.
 //
-// Reading a glyph and drawing it the first time takes the toolkit tens of microseconds
-// (more than a hundred on a busy machine), so a screen of characters not drawn before
-// would hold the painting thread for a large part of a second: a paint prepares only
-// so many new glyphs (startPaint), leaves the other characters out and the view paints
-// again for them, so that the screen fills in over a few frames.
+// Drawing a glyph the first time (reading its outline, running its hinting, making it
+// bold or slanted where the font has no such face, blending it into the toolkit's glyph
+// cache) takes tens of microseconds, more than a hundred on a busy machine, so a screen
+// of characters not drawn before would hold the painting thread for a large part of a
+// second: a paint prepares new glyphs only until its time is up (startPaint), leaves
+// the other characters out and the view paints again for them, so that the screen
+// fills in over a few frames.
 class GlyphCache
 {
 public:
+    using Clock = std::chrono::steady_clock;
+
     struct Glyph
     {
         QRawFont font;
@@ -53,8 +60,11 @@ public:
         qreal advance = 0;
         // Drawn with the cell's font while the font that has it is being looked for.
         bool provisional = false;
-        // Not drawn in this paint: it has prepared as many new glyphs as it may.
+        // Not drawn in this paint: its time for new glyphs is up.
         bool deferred = false;
+        // Not found before: drawn at once, so that the time it takes to draw counts
+        // against the paint's time for new glyphs.
+        bool fresh = false;
     };
 
     GlyphCache();
@@ -65,9 +75,11 @@ public:
     // The glyph of `code` in `font`, the style-th of the metrics' fonts. Valid until
     // the next call.
     const Glyph *find(const QFont &font, int style, char32_t code);
-    // Starts a paint that prepares at most `count` glyphs not found before; characters
-    // past that are deferred to the next paint. Without a call there is no limit.
-    void startPaint(int count);
+    // Starts a paint that prepares glyphs not found before until `deadline`, and at
+    // least `atLeast` of them, so that every paint makes headway however slow the
+    // machine; characters past that are deferred to the next paint. Without a call
+    // there is no limit.
+    void startPaint(Clock::time_point deadline, int atLeast);
     // Whether the paint since startPaint() left characters out.
     bool hasDeferred() const { return m_deferredAny; }
     // Whether characters are being looked for on the other thread.
@@ -81,12 +93,14 @@ private:
     struct Primary
     {
         QRawFont raw;
+        GlyphAdvances advances;
         QString description;
     };
     // A fallback font, with the script it was found for.
     struct Fallback
     {
         QRawFont raw;
+        GlyphAdvances advances;
         int script = 0;
     };
     enum class ScriptLookup
@@ -98,7 +112,8 @@ private:
 
     const Primary &primaryFace(const QFont &font, int style);
     const Fallback *knownFallback(int style, char32_t code) const;
-    static Glyph glyphIn(const QRawFont &raw, char32_t code);
+    static Glyph glyphIn(const QRawFont &raw, const GlyphAdvances &advances, char32_t code);
+    bool mayPrepare();
     void takeAnswers();
     void answered(int style, char32_t code);
 
@@ -115,7 +130,9 @@ private:
     QHash<int, ScriptLookup> m_scripts[styles];
     Glyph m_provisional;
     Glyph m_deferred;
-    int m_newGlyphsLeft = std::numeric_limits<int>::max();
+    Glyph m_fresh;
+    std::optional<Clock::time_point> m_deadline;
+    int m_newGlyphsOwed = 0;
     bool m_deferredAny = false;
     std::function<void()> m_found;
     std::unique_ptr<QObject> m_context;

@@ -116,9 +116,15 @@ void drawCharacters(QPainter &painter, const ScreenLine &line, const Run &run,
         const qreal x =
             character.column * metrics.cellWidth + centring(character, glyph->advance, metrics);
         const qreal baseAdvance = glyph->advance;
+        // A glyph drawn for the first time is drawn at once, so that the paint's time for
+        // new glyphs sees what drawing it took.
+        bool drawNow = glyph->fresh;
         place(*glyph, x);
-        if (!character.hasMarks)
+        if (!character.hasMarks) {
+            if (drawNow)
+                drawGathered();
             continue;
+        }
         // Nothing is laid out, which would look through the fallback fonts here, so
         // no font places the marks: each is centred over its character by its ink,
         // which holds whether a font gives marks a width of their own or none.
@@ -128,10 +134,13 @@ void drawCharacters(QPainter &painter, const ScreenLine &line, const Run &run,
                 *metrics.glyphs->find(font, style, char32_t(codes.at(mark)));
             if (markGlyph.deferred)
                 continue;
+            drawNow = drawNow || markGlyph.fresh;
             const QRectF ink = markGlyph.font.boundingRect(markGlyph.index);
             place(markGlyph,
                   ink.isEmpty() ? x + baseAdvance : x + baseAdvance / 2 - ink.center().x());
         }
+        if (drawNow)
+            drawGathered();
     }
     drawGathered();
 }

@@ -30,9 +30,12 @@ constexpr auto blinkInterval = 500ms;
 // Fallback fonts are loaded this long after the view shows or changes its font: after
 // the shell's first prompt has usually been painted, before output usually arrives.
 constexpr auto fallbackFontDelay = 500ms;
-// Glyphs a paint reads and draws for the first time: a few milliseconds of the toolkit's
-// work, about ten on a busy machine.
-constexpr int newGlyphsPerPaint = 64;
+// How long a paint may go on drawing glyphs for the first time: the rest of a screen
+// of known glyphs, the output read meanwhile and the frame sent to the display still
+// have to fit before a key typed meanwhile waits noticeably long. A few glyphs are
+// drawn whatever the time, so that a busy machine still fills the screen in.
+constexpr auto newGlyphTime = 8ms;
+constexpr int newGlyphsAlways = 8;
 // A wheel notch scrolls three lines, as in common terminals.
 constexpr int linesPerNotch = 3;
 constexpr int angleUnitsPerNotch = 120;
@@ -186,7 +189,7 @@ bool TerminalWidget::event(QEvent *event)
 void TerminalWidget::paintEvent(QPaintEvent *event)
 {
     m_repaintPacer.painted(RepaintPacer::Clock::now());
-    m_metrics->glyphs->startPaint(newGlyphsPerPaint);
+    m_metrics->glyphs->startPaint(GlyphCache::Clock::now() + newGlyphTime, newGlyphsAlways);
     QPainter painter(this);
     painter.setLayoutDirection(Qt::LeftToRight);
     const TerminalColors &colors = m_emulator.colors();
