@@ -5,6 +5,7 @@
 #include "platform/fake_file_system.h"
 #include "platform/path_codec.h"
 #include "testsupport/hang_guard.h"
+#include "testsupport/held_patience.h"
 #include "testsupport/temp_tree.h"
 #include "testsupport/test_main.h"
 
@@ -199,10 +200,7 @@ void TestDiskQuestions::aPathThatHangsLeavesTheOthersOfItsBatch()
     Core::askEachPath<PresenceKind>(
         run, &asker, paths, kindsIn(fileSystem),
         [&answers](const QHash<QString, PresenceKind> &kinds) { answers.append(kinds); },
-        [&giveUp](QObject *, std::function<void()> then) {
-            giveUp = std::move(then);
-            return std::function<void()>();
-        });
+        TestSupport::heldPatience(&giveUp));
     QVERIFY(giveUp);
     // The healthy disk's one thread takes its work in order: once this answers, so have
     // the batch's healthy paths.

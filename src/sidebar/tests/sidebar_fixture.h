@@ -3,6 +3,7 @@
 #include "app/browser_tabs_model.h"
 #include "platform/file_system.h"
 #include "sidebar/directory_store.h"
+#include "testsupport/held_patience.h"
 #include "testsupport/temp_settings.h"
 
 #include <functional>
@@ -30,8 +31,7 @@ struct SidebarFixture : TestSupport::TempSettings
             Sidebar::DirectoryStore::DefaultCategoryName{}, std::move(askDisk));
         // Held questions are answered when the test lets them go, however long the
         // machine takes: the store never stops waiting for them.
-        store->setDiskPatience(
-            [](QObject *, const std::function<void()> &) { return std::function<void()>(); });
+        store->setDiskPatience(TestSupport::heldPatience());
         const QUuid a = store->addCategory(QStringLiteral("A"))->id;
         const QUuid b = store->addCategory(QStringLiteral("B"))->id;
         store->addDirectory(path("one"), a);

@@ -2,6 +2,7 @@
 #include "sidebar/outline_model.h"
 
 #include "sidebar_fixture.h"
+#include "testsupport/held_patience.h"
 #include "testsupport/test_main.h"
 
 #include <QDir>
@@ -128,10 +129,7 @@ void TestPathPresence::aPathThatHangsHoldsNeitherItsBatchNorTheNext()
     held.disk = {{u"/f"_s, Answer::Other}};
     std::function<void()> giveUp;
     Core::PathPresence presence(held.runner(), held.probe(), nullptr,
-                                [&giveUp](QObject *, std::function<void()> then) {
-                                    giveUp = std::move(then);
-                                    return std::function<void()>();
-                                });
+                                TestSupport::heldPatience(&giveUp));
     (void)presence.kind(u"/first"_s);
     (void)presence.kind(u"/hung"_s);
     (void)presence.kind(u"/f"_s);

@@ -3,6 +3,7 @@
 #include "core/user_defaults.h"
 
 #include "testsupport/hang_guard.h"
+#include "testsupport/held_patience.h"
 #include "testsupport/temp_settings.h"
 #include "testsupport/test_main.h"
 
@@ -262,15 +263,12 @@ void TestResumeWork::aFolderWhoseDiskDoesNotAnswerHoldsNothingUp()
         done();
     };
     std::function<void()> giveUp;
-    const Core::DiskPatience patience = [&giveUp](QObject *, std::function<void()> then) {
-        giveUp = std::move(then);
-        return std::function<void()>();
-    };
     QObject context;
     std::optional<QList<ResumeWorkEntry>> entries;
     ResumeWork::loadAll(
         settings.defaults, {}, &context,
-        [&entries](QList<ResumeWorkEntry> given) { entries = std::move(given); }, run, patience);
+        [&entries](QList<ResumeWorkEntry> given) { entries = std::move(given); }, run,
+        TestSupport::heldPatience(&giveUp));
     QVERIFY(!entries && giveUp);
     giveUp();
     QVERIFY(entries);

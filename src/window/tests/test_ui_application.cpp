@@ -18,6 +18,7 @@
 #include "window/application.h"
 #include "window/ui/main_window.h"
 
+#include "testsupport/held_patience.h"
 #include "testsupport/test_main.h"
 #include "testsupport/window_fixture.h"
 
@@ -704,10 +705,7 @@ void TestUiApplication::theFirstWindowOpensWhileTheStoresFilesHang()
             (void)TestSupport::waitForBackgroundWork();
         });
         std::function<void()> giveUp;
-        app.setStorePatience([&giveUp](QObject *, std::function<void()> then) {
-            giveUp = std::move(then);
-            return std::function<void()>();
-        });
+        app.setStorePatience(TestSupport::heldPatience(&giveUp));
         app.start({QStringLiteral("velmora")});
         VEL_TRY_COMPARE(asked->load(), 2);
         QVERIFY(!app.isStarted() && app.windows().isEmpty());
@@ -761,10 +759,7 @@ void TestUiApplication::aTerminationSignalWhileTheStoresAreReadQuits()
         (void)TestSupport::waitForBackgroundWork();
     });
     std::function<void()> giveUp;
-    app.setStorePatience([&giveUp](QObject *, std::function<void()> then) {
-        giveUp = std::move(then);
-        return std::function<void()>();
-    });
+    app.setStorePatience(TestSupport::heldPatience(&giveUp));
     app.start({QStringLiteral("velmora")});
     VEL_TRY_VERIFY(giveUp);
     quitSignals->deliver(SIGTERM);

@@ -9,6 +9,7 @@
 #include "sidebar/obsidian_vaults.h"
 
 #include "testsupport/held_folder.h"
+#include "testsupport/held_patience.h"
 #include "testsupport/temp_settings.h"
 #include "testsupport/test_main.h"
 
@@ -352,7 +353,7 @@ void TestRemoteFileProvider::aHungPlaceHoldsUpNoOtherRequest()
         {*f.fileSystem, *f.attributes},
         {f.directories, *f.shelf, *f.pinned, *f.recentDirectories, *f.recentFiles},
         [&](const QString &folder) { f.revealed.append(folder); }, nullptr, {}, {},
-        [](QObject *, const std::function<void()> &) { return std::function<void()>(); });
+        TestSupport::heldPatience());
     TestSupport::HeldFolder held(*f.fileSystem, hung);
 
     std::optional<QList<RemoteShelfSection>> shelf;
