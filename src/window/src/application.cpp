@@ -259,13 +259,16 @@ void Application::readStores(std::function<void()> then)
             m_directories->takeStored(content);
         });
     const QString remote = Remote::Server::remoteIdentityFolder();
-    readAtStart<bool>(
-        remote, [remote] { return Remote::Server::DeferredRemoteServer::storedSwitch(remote); },
-        [this](bool switchedOn) {
+    readAtStart<Remote::Server::StoredRemoteIdentity>(
+        remote, [remote] { return Remote::Server::StoredRemoteIdentity::read(remote); },
+        [this](Remote::Server::StoredRemoteIdentity stored) {
             if (!m_remoteServer) {
-                m_remoteSwitch = switchedOn;
+                m_remoteStored =
+                    std::make_shared<Remote::Server::StoredRemoteIdentity>(std::move(stored));
                 return;
             }
+            const bool switchedOn = stored.switchedOn();
+            m_remoteServer->takeStored(std::move(stored));
             // The windows asked the server to start while the switch read as off.
             if (switchedOn)
                 m_remoteServer->start();
@@ -407,8 +410,10 @@ void Application::makeStores()
 void Application::makeRemoteAccess()
 {
     m_remoteServer = std::make_unique<Remote::Server::DeferredRemoteServer>(
-        m_remoteSwitch.value_or(false), Remote::Server::loadRemoteAccessModule,
+        m_remoteStored && m_remoteStored->switchedOn(), Remote::Server::loadRemoteAccessModule,
         Platform::makeSystemHostName);
+    if (const auto stored = std::exchange(m_remoteStored, nullptr))
+        m_remoteServer->takeStored(std::move(*stored));
     m_services.remoteServer = m_remoteServer.get();
     m_remoteFiles = std::make_unique<Remote::Server::RemoteFileProvider>(
         Core::FileItem::Services{m_services.fileSystem, m_services.extendedAttributes},

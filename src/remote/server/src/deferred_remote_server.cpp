@@ -31,10 +31,11 @@ DeferredRemoteServer::DeferredRemoteServer(bool enabled, LoadParts loadParts,
 
 DeferredRemoteServer::~DeferredRemoteServer() = default;
 
-bool DeferredRemoteServer::storedSwitch(const QString &folder)
+void DeferredRemoteServer::takeStored(StoredRemoteIdentity stored)
 {
-    const auto identity = RemoteIdentity::load(folder);
-    return identity && identity->enabled;
+    m_enabled = stored.switchedOn();
+    if (!m_server)
+        m_stored = std::move(stored);
 }
 
 bool DeferredRemoteServer::isEnabled() const
@@ -62,7 +63,7 @@ RemoteServer *DeferredRemoteServer::server()
     if (!m_parts)
         return nullptr;
     m_hostName = m_makeHostName();
-    m_server.reset(m_parts->makeServer(*this, *m_hostName));
+    m_server.reset(m_parts->makeServer(*this, *m_hostName, std::exchange(m_stored, std::nullopt)));
     connect(m_server.get(), &RemoteServer::runningChanged, this, &RemoteServer::runningChanged);
     return m_server.get();
 }

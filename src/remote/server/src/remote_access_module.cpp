@@ -6,11 +6,13 @@
 namespace {
 
 Remote::Server::RemoteServer *makeServer(Remote::Server::RemoteServer &front,
-                                         Platform::HostName &hostName)
+                                         Platform::HostName &hostName,
+                                         std::optional<Remote::Server::StoredRemoteIdentity> stored)
 {
     Remote::Server::RemoteServerSetup setup;
     setup.hostName = &hostName;
     setup.front = &front;
+    setup.stored = std::move(stored);
     return new Remote::Server::RemoteAccessServer(std::move(setup));
 }
 

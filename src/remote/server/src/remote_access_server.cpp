@@ -87,13 +87,14 @@ RemoteAccessServer::RemoteAccessServer(RemoteServerSetup setup, QObject *parent)
     Q_ASSERT(m_setup.hostName);
     if (!m_setup.relayEndpoint)
         m_setup.relayEndpoint = Protocol::RemoteRelay::defaultRelay;
-    const QString file = m_setup.folder + QLatin1Char('/') + RemoteIdentity::fileName;
-    const Core::Result<std::optional<RemoteIdentity>> stored = RemoteIdentity::read(m_setup.folder);
+    const StoredRemoteIdentity read = m_setup.stored ? *std::exchange(m_setup.stored, std::nullopt)
+                                                     : StoredRemoteIdentity::read(m_setup.folder);
+    const Core::Result<std::optional<RemoteIdentity>> &stored = read.identity;
     if (stored && *stored) {
         m_identity = **stored;
         // A file left readable by others (by an older version, or by hand) is written
         // again owner-only.
-        if (Platform::isReadableByOthers(file))
+        if (read.readableByOthers)
             save();
         return;
     }

@@ -71,6 +71,16 @@ Core::Result<std::optional<RemoteIdentity>> RemoteIdentity::read(const QString &
     return identity;
 }
 
+StoredRemoteIdentity StoredRemoteIdentity::read(const QString &folder)
+{
+    StoredRemoteIdentity stored;
+    stored.identity = RemoteIdentity::read(folder);
+    if (stored.identity && *stored.identity)
+        stored.readableByOthers =
+            Platform::isReadableByOthers(folder + QLatin1Char('/') + RemoteIdentity::fileName);
+    return stored;
+}
+
 std::optional<RemoteIdentity> RemoteIdentity::load(const QString &folder)
 {
     const Core::Result<std::optional<RemoteIdentity>> stored = read(folder);

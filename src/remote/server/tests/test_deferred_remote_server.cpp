@@ -23,9 +23,11 @@ namespace {
 QString g_folder;
 int g_loads = 0;
 
-RemoteServer *makeServer(RemoteServer &front, Platform::HostName &hostName)
+RemoteServer *makeServer(RemoteServer &front, Platform::HostName &hostName,
+                         std::optional<StoredRemoteIdentity> stored)
 {
     RemoteServerSetup setup;
+    setup.stored = std::move(stored);
     setup.folder = g_folder;
     setup.hostName = &hostName;
     setup.front = &front;
@@ -60,10 +62,12 @@ struct DeferredFixture
         identity.enabled = on;
         QVERIFY(identity.save(g_folder));
     }
+    // As the application makes it: with remote.json as the start read it.
     std::unique_ptr<DeferredRemoteServer> make(bool moduleThere = true)
     {
-        return std::make_unique<DeferredRemoteServer>(
-            DeferredRemoteServer::storedSwitch(g_folder),
+        StoredRemoteIdentity stored = StoredRemoteIdentity::read(g_folder);
+        auto server = std::make_unique<DeferredRemoteServer>(
+            stored.switchedOn(),
             [moduleThere]() -> const RemoteAccessParts * {
                 ++g_loads;
                 return moduleThere ? &parts : nullptr;
@@ -73,6 +77,8 @@ struct DeferredFixture
                 names = made.get();
                 return made;
             });
+        server->takeStored(std::move(stored));
+        return server;
     }
 };
 
@@ -96,6 +102,7 @@ private Q_SLOTS:
     void switchedOnLoadsOnlyWhenStartedAndServesTheWindows();
     void switchedOffLoadsNothingUntilTheSettingsPage();
     void withoutTheModuleStaysStopped();
+    void theServerTakesTheIdentityTheStartRead();
 };
 
 void TestDeferredRemoteServer::switchIsReadWithoutTheModule_data()
@@ -204,6 +211,23 @@ void TestDeferredRemoteServer::withoutTheModuleStaysStopped()
     server->start();
     QCoreApplication::processEvents();
     QCOMPARE(g_loads, 1);
+}
+
+// The real server is made with remote.json as the start read it, off the main thread,
+// and does not read the file again as it is made (on the main thread, where a disk that
+// stopped answering would hold the window).
+void TestDeferredRemoteServer::theServerTakesTheIdentityTheStartRead()
+{
+    DeferredFixture f;
+    f.storeSwitch(false);
+    const auto server = f.make();
+    const std::optional<RemoteIdentity> read = RemoteIdentity::load(g_folder);
+    QVERIFY(read);
+    // What the file holds by the time the module loads is not what the server takes.
+    QVERIFY(QFile::remove(g_folder + QStringLiteral("/remote.json")));
+    auto *real = qobject_cast<RemoteAccessServer *>(server->server());
+    QVERIFY(real);
+    QCOMPARE(real->identity(), *read);
 }
 
 VEL_TEST_MAIN(TestDeferredRemoteServer)

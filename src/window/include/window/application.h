@@ -26,6 +26,7 @@ class SavedWindows;
 
 namespace Remote::Server {
 class DeferredRemoteServer;
+struct StoredRemoteIdentity;
 class RemoteFileProvider;
 } // namespace Remote::Server
 
@@ -140,7 +141,8 @@ private:
     std::shared_ptr<StartReads> m_startReads;
     // What the start read before the stores were made; none when it did not answer.
     std::optional<Platform::Result<QByteArray>> m_directoriesRead;
-    std::optional<bool> m_remoteSwitch;
+    // remote.json as the start read it, until the remote server is made.
+    std::shared_ptr<Remote::Server::StoredRemoteIdentity> m_remoteStored;
     bool m_started = false;
     // Asked for as the application quits; handed to every window as AppServices::quitting.
     std::stop_source m_quitStop;

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "remote_server/remote_identity.h"
 #include "remote_server/remote_server.h"
 
 #include <QString>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QWidget;
 
@@ -20,8 +22,10 @@ namespace Remote::Server {
 // start with remote access off loads none of them.
 struct RemoteAccessParts
 {
-    // A server that serves the terminals and files of `front`; the caller owns it.
-    RemoteServer *(*makeServer)(RemoteServer &front, Platform::HostName &hostName);
+    // A server that serves the terminals and files of `front`; the caller owns it. It
+    // takes remote.json as `stored` holds it, or reads it itself when none is given.
+    RemoteServer *(*makeServer)(RemoteServer &front, Platform::HostName &hostName,
+                                std::optional<StoredRemoteIdentity> stored);
     // The settings page of a server that makeServer made.
     QWidget *(*makeSettingsTab)(RemoteServer &server, const QString &appName, QWidget *parent);
 };
@@ -49,8 +53,9 @@ public:
                          QObject *parent = nullptr);
     ~DeferredRemoteServer() override;
 
-    // Whether the stored identity switches remote access on, read without the module.
-    static bool storedSwitch(const QString &folder);
+    // remote.json as read at start (off the main thread): its switch, and what the real
+    // server takes rather than read the file on the main thread as it is made.
+    void takeStored(StoredRemoteIdentity stored);
 
     bool isEnabled() const override;
     bool isRunning() const override;
@@ -76,6 +81,7 @@ private:
     bool m_loadTried = false;
     std::unique_ptr<Platform::HostName> m_hostName;
     std::unique_ptr<RemoteServer> m_server;
+    std::optional<StoredRemoteIdentity> m_stored;
 };
 
 } // namespace Remote::Server

@@ -43,6 +43,8 @@ struct RemoteServerSetup
     // The server the windows report to when it is not this one (it stands in until
     // remote access is first needed): the terminals and files served are its. Not owned.
     RemoteServer *front = nullptr;
+    // remote.json as read already; none: the server reads it as it is made.
+    std::optional<StoredRemoteIdentity> stored;
 };
 
 // Remote access itself: owns the identity and its file, starts and stops the hub, the

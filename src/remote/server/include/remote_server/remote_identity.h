@@ -57,6 +57,19 @@ struct RemoteIdentity
     bool operator==(const RemoteIdentity &) const = default;
 };
 
+// remote.json as one read of the disk found it (RemoteIdentity::read), and whether others
+// than its owner could read it. Read off the main thread at start and handed to the
+// server, which would otherwise read it on the main thread when first needed.
+struct StoredRemoteIdentity
+{
+    Core::Result<std::optional<RemoteIdentity>> identity = std::optional<RemoteIdentity>();
+    bool readableByOthers = false;
+
+    static StoredRemoteIdentity read(const QString &folder);
+    // Whether the file holds an identity switched on.
+    bool switchedOn() const { return identity && *identity && (*identity)->enabled; }
+};
+
 // $XDG_DATA_HOME/Velmora: where remote.json and its companions live.
 QString remoteIdentityFolder();
 
