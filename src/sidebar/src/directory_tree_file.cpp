@@ -19,7 +19,11 @@ DirectoryTreeFile::DirectoryTreeFile(Platform::FileSystem &fileSystem, const QSt
     : m_fileSystem(fileSystem),
       m_filePath(QDir(baseDir).filePath(QStringLiteral("directories.json"))),
       m_saver(
-          [baseDir](const QByteArray &content) -> Core::Result<void> {
+          [baseDir, filePath = m_filePath,
+           unreadable = m_unreadableFileOnDisk](const QByteArray &content) -> Core::Result<void> {
+              // The user's folders are never lost to the fallback tree.
+              if (auto aside = keepUnreadableFileAside(filePath, *unreadable); !aside)
+                  return aside;
               // Created 0600 in a 0700 folder from the start: never readable by others,
               // not even while being written.
               if (auto made = Platform::ensurePrivateFolder(baseDir); !made)
@@ -52,7 +56,7 @@ DirectoryTreeFile::loadFrom(const Core::Result<QByteArray> &read,
 {
     if (!read) {
         // No file at all is a first start; anything else there is kept.
-        m_unreadableFileOnDisk = read.error().code != ENOENT;
+        *m_unreadableFileOnDisk = read.error().code != ENOENT;
         return {{fallback()}, false};
     }
     const QByteArray &content = *read;
@@ -68,28 +72,29 @@ DirectoryTreeFile::loadFrom(const Core::Result<QByteArray> &read,
         general.directories = std::move(*directories);
         return {{general}, true};
     }
-    m_unreadableFileOnDisk = true;
+    *m_unreadableFileOnDisk = true;
     return {{fallback()}, false};
 }
 
-Core::Result<void> DirectoryTreeFile::keepUnreadableFileAside()
+Core::Result<void> DirectoryTreeFile::keepUnreadableFileAside(const QString &filePath,
+                                                              std::atomic<bool> &unreadableOnDisk)
 {
-    if (!m_unreadableFileOnDisk)
+    if (!unreadableOnDisk)
         return {};
-    if (!QFileInfo::exists(m_filePath)) {
-        m_unreadableFileOnDisk = false;
+    if (!QFileInfo::exists(filePath)) {
+        unreadableOnDisk = false;
         return {};
     }
-    QString aside = m_filePath + QStringLiteral(".broken");
+    QString aside = filePath + QStringLiteral(".broken");
     for (int n = 2; QFileInfo::exists(aside); ++n)
-        aside = m_filePath + QStringLiteral(".broken-%1").arg(n);
-    if (!QFile::rename(m_filePath, aside))
+        aside = filePath + QStringLiteral(".broken-%1").arg(n);
+    if (!QFile::rename(filePath, aside))
         return Core::fail(QStringLiteral("cannot keep the unreadable file aside"));
     // It holds the user's folders as the file did, so it is as private as the file.
     if (QFileInfo(aside).isFile() && !QFileInfo(aside).isSymLink())
         QFile::setPermissions(aside, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     qCWarning(lcSidebar) << "kept an unreadable registered-folder file aside as" << aside;
-    m_unreadableFileOnDisk = false;
+    unreadableOnDisk = false;
     return {};
 }
 
@@ -106,10 +111,6 @@ void DirectoryTreeFile::save(const QList<SidebarCategory> &categories,
     // Written once the file is read, with the tree of then.
     if (m_unread)
         return;
-    if (auto aside = keepUnreadableFileAside(); !aside) {
-        report(aside);
-        return;
-    }
     m_saver.save(encodeCategories(categories), report);
 }
 

@@ -347,9 +347,9 @@ void TestDirectoryStore::unreadableFileIsKeptAsideBeforeTheFirstSave()
     QCOMPARE(tree.read(fileName), content); // reading never writes
 
     QVERIFY(store.addDirectory(tree.path(QStringLiteral("f"))));
+    QVERIFY(settle(store));
     QCOMPARE(tree.read(fileName + QStringLiteral(".broken")), content);
     QCOMPARE(TestSupport::modeOf(tree.path(fileName + QStringLiteral(".broken"))), 0600);
-    QVERIFY(settle(store));
     QVERIFY(Sidebar::decodeCategories(tree.read(fileName)));
     // Only the first save moves it; later saves leave the kept copy alone.
     store.addCategory(QStringLiteral("Next"));
@@ -368,8 +368,8 @@ void TestDirectoryStore::aFifoInPlaceOfTheFileIsNotWaitedOn()
     DirectoryStore store(disk(), tree.path(QStringLiteral("base")));
     QCOMPARE(names(store), QStringList{QStringLiteral("General")});
     QVERIFY(store.addDirectory(tree.path(QStringLiteral("f"))));
-    QVERIFY(QFileInfo(tree.path(fileName + QStringLiteral(".broken"))).exists());
     QVERIFY(settle(store));
+    QVERIFY(QFileInfo(tree.path(fileName + QStringLiteral(".broken"))).exists());
     QVERIFY(Sidebar::decodeCategories(tree.read(fileName)));
 }
 
@@ -401,12 +401,12 @@ void TestDirectoryStore::whatCannotBeReadIsKeptAsideWithoutAWait()
     }
     QCOMPARE(names(*store), QStringList{QStringLiteral("General")});
     QVERIFY(store->addDirectory(tree.path(QStringLiteral("f"))));
+    QVERIFY(settle(*store));
     const QFileInfo aside(tree.path(fileName + QStringLiteral(".broken")));
     if (kind == u"zero")
         QCOMPARE(aside.symLinkTarget(), QStringLiteral("/dev/zero"));
     else
         QCOMPARE(tree.read(fileName + QStringLiteral(".broken")), content);
-    QVERIFY(settle(*store));
     QVERIFY(Sidebar::decodeCategories(tree.read(fileName)));
 }
 

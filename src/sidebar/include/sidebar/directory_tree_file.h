@@ -7,7 +7,9 @@
 #include <QList>
 #include <QString>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 
 namespace Platform {
 class FileSystem;
@@ -48,18 +50,22 @@ public:
     void setUnread(bool unread) { m_unread = unread; }
     bool isUnread() const { return m_unread; }
     // Hands the tree to the writing thread and returns at once; `done` is told on the
-    // main thread how the write that took it ended. When an unreadable file cannot be
-    // kept aside, nothing is written and `done` is told so at once.
+    // main thread how the write that took it ended. The writing thread first keeps an
+    // unreadable file aside; when it cannot, nothing is written and `done` is told so.
     void save(const QList<SidebarCategory> &categories, Core::BackgroundSaver::Done done = {});
     // Waits until the last tree handed over is written, within the saver's bound.
     Core::Result<void> waitUntilSaved() { return m_saver.waitUntilSaved(); }
 
 private:
-    Core::Result<void> keepUnreadableFileAside();
+    static Core::Result<void> keepUnreadableFileAside(const QString &filePath,
+                                                      std::atomic<bool> &unreadableOnDisk);
 
     Platform::FileSystem &m_fileSystem;
     QString m_filePath;
-    bool m_unreadableFileOnDisk = false;
+    // Set on the main thread as the file is read, cleared by the writing thread once the
+    // file is kept aside.
+    std::shared_ptr<std::atomic<bool>> m_unreadableFileOnDisk =
+        std::make_shared<std::atomic<bool>>(false);
     bool m_unread = false;
     Core::BackgroundSaver m_saver;
 };
