@@ -120,10 +120,28 @@ void ObsidianVaultsStore::showPresent()
         if (m_folders->mayBeFolder(vault.path))
             m_vaults.append(vault);
     }
-    // Asking reads every application's desktop entry: only worth it when there are vaults
-    // to show, and once a reading of the list, however many answers about folders come.
-    if (!m_vaults.isEmpty() && !m_installedAnswer)
-        m_installedAnswer = m_isInstalled && m_isInstalled();
+    // Asking reads every application's desktop entry, off the main thread: only worth it
+    // when there are vaults to show, and once a reading of the list, however many answers
+    // about folders come. Until it answers the application counts as not installed.
+    if (!m_vaults.isEmpty() && !m_installedAnswer && !m_askingInstalled && m_isInstalled) {
+        m_askingInstalled = true;
+        auto installed = std::make_shared<std::optional<bool>>();
+        const quint64 reading = m_reading;
+        m_askDisk(
+            m_candidateFiles.first(), this,
+            [installed, isInstalled = m_isInstalled] { installed->emplace(isInstalled()); },
+            [this, installed, reading] {
+                m_askingInstalled = false;
+                // Not asked (its disk had too much waiting): the next reading asks again.
+                if (!*installed || reading != m_reading)
+                    return;
+                m_installedAnswer = **installed;
+                showPresent();
+            });
+        // Told once it answers (already, where it answered at once).
+        if (m_askingInstalled || m_installedAnswer)
+            return;
+    }
     m_installed = !m_vaults.isEmpty() && m_installedAnswer.value_or(false);
     Q_EMIT changed();
 }

@@ -12,8 +12,10 @@
 #include "testsupport/watchdog.h"
 
 #include <QFileInfo>
+#include <QThread>
 #include <QTimer>
 
+#include <atomic>
 #include <memory>
 #include <optional>
 
@@ -255,14 +257,23 @@ void TestSidebarSections::theVaultListIsReadOffTheMainThread()
     tree.file(QStringLiteral("config/obsidian/obsidian.json"),
               R"({"vaults":{"v":{"path":")" + vault.toUtf8() + R"("}}})");
     TestSupport::HeldDisk disk;
+    // Whether the application is installed is asked off the main thread too: it reads
+    // every application's desktop entry.
+    auto askedOnTheMainThread = std::make_shared<std::atomic<bool>>(false);
     ObsidianVaultsStore store(
         obsidianConfigFiles(tree.path(QStringLiteral("home")), tree.path(QStringLiteral("config"))),
-        [] { return false; }, disk.runner());
+        [askedOnTheMainThread] {
+            *askedOnTheMainThread = QThread::currentThread() == qApp->thread();
+            return true;
+        },
+        disk.runner());
     QCOMPARE(disk.asked(), 1);
     QVERIFY(store.vaults().isEmpty());
     disk.release();
     VEL_TRY_COMPARE(store.vaults().size(), 1);
     QCOMPARE(store.vaults().first().path, vault);
+    VEL_TRY_VERIFY(store.isObsidianInstalled());
+    QVERIFY(!*askedOnTheMainThread);
 }
 
 void TestSidebarSections::columnParts_data()

@@ -67,6 +67,7 @@ private:
     QList<ObsidianVault> m_vaults;
     bool m_installed = false;
     std::optional<bool> m_installedAnswer; // asked since the list was last read
+    bool m_askingInstalled = false;
 };
 
 } // namespace Sidebar
