@@ -243,7 +243,9 @@ void TestTerminalShell::quittingAsksWhileAProgramRuns()
         app.windowController().quit(nullptr);
         return cancel.asked && cancel.text.contains(QStringLiteral("cat in “notes”"));
     };
-    VEL_TRY_VERIFY(quitNamesCat());
+    // Asked until one question names it: each try quits anew, so it is not tried again
+    // once it held.
+    QVERIFY(TestSupport::waitFor(quitNamesCat));
     QVERIFY(window && window->isVisible());
     QVERIFY(!viewOf(window)->isShellInForeground());
     QVERIFY(!App::Settings::suppressQuitConfirmation.read(*m_fixture->defaults));
