@@ -88,6 +88,18 @@ qsizetype runningTimers(QObject &asker)
     return running;
 }
 
+// A healthy folder "a" beside a hung mount whose device has one thread, asked by `asker`.
+struct OneThreadedHungMount
+{
+    TestSupport::TempTree healthy;
+    Platform::FakeFileSystem fileSystem;
+    StalledMount mount{fileSystem, Core::WorkLimits{.threadsPerDevice = 1}};
+    const Core::DiskQuestionRunner run = Core::diskQuestionsOnWork(mount.work);
+    QObject asker;
+
+    OneThreadedHungMount() { healthy.folder(u"a"_s); }
+};
+
 } // namespace
 
 class TestDiskQuestions : public QObject
@@ -188,17 +200,15 @@ void TestDiskQuestions::aHungDeviceHoldsOnlyItsOwnQuestions()
 // are handed over without it, and its late answer changes nothing.
 void TestDiskQuestions::aPathThatHangsLeavesTheOthersOfItsBatch()
 {
-    TestSupport::TempTree healthy;
-    healthy.folder(u"a"_s);
-    Platform::FakeFileSystem fileSystem;
-    StalledMount mount(fileSystem, Core::WorkLimits{.threadsPerDevice = 1});
-    const Core::DiskQuestionRunner run = Core::diskQuestionsOnWork(mount.work);
-    QObject asker;
+    OneThreadedHungMount f;
+    TestSupport::TempTree &healthy = f.healthy;
+    StalledMount &mount = f.mount;
+    QObject &asker = f.asker;
     std::function<void()> giveUp;
     QList<QHash<QString, PresenceKind>> answers;
     const QStringList paths{u"/mnt/hung/a"_s, healthy.path(u"a"_s), healthy.path(u"gone"_s)};
     Core::askEachPath<PresenceKind>(
-        run, &asker, paths, kindsIn(fileSystem),
+        f.run, &asker, paths, kindsIn(f.fileSystem),
         [&answers](const QHash<QString, PresenceKind> &kinds) { answers.append(kinds); },
         TestSupport::heldPatience(&giveUp));
     QVERIFY(giveUp);
@@ -240,17 +250,14 @@ void TestDiskQuestions::theDiskIsAskedByTheNamesOwnBytes()
 // waiting for a path that hangs, nothing of it is left waiting on the main thread.
 void TestDiskQuestions::anAnsweredBatchLeavesNoTimerRunning()
 {
-    TestSupport::TempTree healthy;
-    healthy.folder(u"a"_s);
-    Platform::FakeFileSystem fileSystem;
-    StalledMount mount(fileSystem, Core::WorkLimits{.threadsPerDevice = 1});
-    const Core::DiskQuestionRunner run = Core::diskQuestionsOnWork(mount.work);
-    QObject asker;
+    OneThreadedHungMount f;
+    TestSupport::TempTree &healthy = f.healthy;
+    QObject &asker = f.asker;
     const qsizetype before = runningTimers(asker);
 
     std::optional<QHash<QString, PresenceKind>> answered;
     Core::askEachPath<PresenceKind>(
-        run, &asker, {healthy.path(u"a"_s)}, kindsIn(fileSystem),
+        f.run, &asker, {healthy.path(u"a"_s)}, kindsIn(f.fileSystem),
         [&answered](const QHash<QString, PresenceKind> &kinds) { answered = kinds; },
         Core::diskPatience(24h));
     VEL_TRY_VERIFY(answered);
@@ -260,7 +267,7 @@ void TestDiskQuestions::anAnsweredBatchLeavesNoTimerRunning()
     // Without patience, the batch gives up on the hung path at the next turn of the loop.
     answered.reset();
     Core::askEachPath<PresenceKind>(
-        run, &asker, {u"/mnt/hung/a"_s}, kindsIn(fileSystem),
+        f.run, &asker, {u"/mnt/hung/a"_s}, kindsIn(f.fileSystem),
         [&answered](const QHash<QString, PresenceKind> &kinds) { answered = kinds; },
         Core::diskPatience(0ms));
     VEL_TRY_VERIFY(answered);

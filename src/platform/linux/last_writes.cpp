@@ -2,6 +2,7 @@
 
 #include "platform/child_reaper.h"
 #include "process_spawn.h"
+#include "whole_transfer.h"
 
 #include <QFile>
 
@@ -125,22 +126,6 @@ struct LastWriteJob
     QByteArray content;
 };
 
-bool writeWholeContent(int fd, const QByteArray &content)
-{
-    const char *bytes = content.constData();
-    qsizetype left = content.size();
-    while (left > 0) {
-        const ssize_t written = ::write(fd, bytes, size_t(left));
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        bytes += written;
-        left -= written;
-    }
-    return true;
-}
-
 // Waits until the descriptor is readable or the pipe it reads ends.
 void waitForEnd(int fd, bool readToEnd)
 {
@@ -177,8 +162,7 @@ void waitForEnd(int fd, bool readToEnd)
     }
     if (fd < 0)
         ::_exit(1);
-    const bool written =
-        ::fchmod(fd, 0600) == 0 && writeWholeContent(fd, job.content) && ::fsync(fd) == 0;
+    const bool written = ::fchmod(fd, 0600) == 0 && writeAll(fd, job.content) && ::fsync(fd) == 0;
     const bool closed = ::close(fd) == 0;
     if (!written || !closed || !(LastWriteIdentity::of(job.target.constData()) == before) ||
         ::rename(job.temporary.constData(), job.target.constData()) != 0) {

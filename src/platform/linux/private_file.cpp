@@ -1,5 +1,7 @@
 #include "platform/private_file.h"
 
+#include "whole_transfer.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -34,32 +36,6 @@ int checkFolder(const QByteArray &path)
     if ((st.st_mode & 077) != 0 && ::chmod(path.constData(), 0700) != 0)
         return errno;
     return 0;
-}
-
-// Moves the whole range with pread or pwrite, which may move less than asked for or be
-// interrupted; false when the file ends or fails first.
-template <typename Bytes, typename Transfer>
-bool transferAll(int fd, Bytes *bytes, qint64 size, qint64 offset, Transfer transfer)
-{
-    if (size < 0 || offset < 0)
-        return false;
-    while (size > 0) {
-        const ssize_t n = transfer(fd, bytes, size_t(size), off_t(offset));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        bytes += n;
-        size -= n;
-        offset += n;
-    }
-    return true;
-}
-
-// The file is new and empty, so the data goes from its start.
-bool writeAll(int fd, const QByteArray &data)
-{
-    return transferAll(fd, data.constData(), data.size(), 0, ::pwrite);
 }
 
 // Renames without replacing: the record's name is its own, and a taken one is an error.
