@@ -107,6 +107,7 @@ void TestRemoteTerminals::init()
     setup.interfaces = [] { return QList<Remote::Server::NetworkInterfaceRecord>{}; };
     setup.relayEndpoint = [] { return QString(); };
     m_server = std::make_unique<Remote::Server::RemoteAccessServer>(setup);
+    VEL_TRY_VERIFY(m_server->isRead());
     m_fixture->services.remoteServer = m_server.get();
     Window::plugInTerminals(m_fixture->services.parts, m_fixture->services);
     m_fixture->defaults->setValue(u"terminalEnabled"_s, true);

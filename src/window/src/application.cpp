@@ -268,9 +268,8 @@ void Application::readStores(std::function<void()> then)
                 return;
             }
             const bool switchedOn = stored.switchedOn();
-            m_remoteServer->takeStored(std::move(stored));
             // The windows asked the server to start while the switch read as off.
-            if (switchedOn)
+            if (m_remoteServer->takeStored(std::move(stored)) && switchedOn)
                 m_remoteServer->start();
         });
     // The Go menu's places: the user's list of folders lies in the configuration folder.

@@ -31,11 +31,13 @@ DeferredRemoteServer::DeferredRemoteServer(bool enabled, LoadParts loadParts,
 
 DeferredRemoteServer::~DeferredRemoteServer() = default;
 
-void DeferredRemoteServer::takeStored(StoredRemoteIdentity stored)
+bool DeferredRemoteServer::takeStored(StoredRemoteIdentity stored)
 {
     m_enabled = stored.switchedOn();
-    if (!m_server)
-        m_stored = std::move(stored);
+    if (m_server)
+        return false;
+    m_stored = std::move(stored);
+    return true;
 }
 
 bool DeferredRemoteServer::isEnabled() const

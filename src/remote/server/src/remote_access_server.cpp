@@ -87,8 +87,41 @@ RemoteAccessServer::RemoteAccessServer(RemoteServerSetup setup, QObject *parent)
     Q_ASSERT(m_setup.hostName);
     if (!m_setup.relayEndpoint)
         m_setup.relayEndpoint = Protocol::RemoteRelay::defaultRelay;
-    const StoredRemoteIdentity read = m_setup.stored ? *std::exchange(m_setup.stored, std::nullopt)
-                                                     : StoredRemoteIdentity::read(m_setup.folder);
+    if (m_setup.stored)
+        takeStored(*std::exchange(m_setup.stored, std::nullopt));
+    else
+        readStoredFile();
+}
+
+void RemoteAccessServer::readStoredFile()
+{
+    const Core::WorkShare share = Core::WorkShare::disk(m_setup.folder);
+    Core::Work *work = m_setup.work;
+    // Refused by a disk with too much waiting: asked again once that disk answers, since
+    // remote access cannot serve, nor the file be written, without it.
+    const auto askAgain = [this, work, share] {
+        work->whenRoom(share, this, [this] { readStoredFile(); });
+    };
+    const bool asked = work->ask<StoredRemoteIdentity>(
+        share, this, [read = m_setup.readStored, folder = m_setup.folder] { return read(folder); },
+        [this](StoredRemoteIdentity stored) {
+            takeStored(stored);
+            Q_EMIT changed();
+            // The windows asked for no start while the switch was unknown.
+            if (m_identity.enabled)
+                start();
+        },
+        askAgain);
+    if (!asked) {
+        qCWarning(lcRemote) << "the disk of the remote identity has too much waiting; it is "
+                               "read once that disk answers";
+        askAgain();
+    }
+}
+
+void RemoteAccessServer::takeStored(const StoredRemoteIdentity &read)
+{
+    m_read = true;
     const Core::Result<std::optional<RemoteIdentity>> &stored = read.identity;
     if (stored && *stored) {
         m_identity = **stored;
@@ -130,7 +163,7 @@ RemoteAccessServer::~RemoteAccessServer()
 
 void RemoteAccessServer::start()
 {
-    if (m_running || m_starting || m_held)
+    if (m_running || m_starting || m_held || !m_read)
         return;
     m_starting = true;
     const quint64 generation = ++m_generation;
@@ -244,6 +277,8 @@ void RemoteAccessServer::tearDown()
 
 void RemoteAccessServer::setEnabled(bool on)
 {
+    if (!m_read)
+        return;
     const bool changedSwitch = m_identity.enabled != on;
     m_identity.enabled = on;
     if (on) {
@@ -260,6 +295,8 @@ void RemoteAccessServer::setEnabled(bool on)
 
 void RemoteAccessServer::regeneratePairing()
 {
+    if (!m_read)
+        return;
     const bool wasActive = m_running || m_starting;
     stop();
     m_identity = m_identity.renewed();
@@ -281,7 +318,7 @@ bool RemoteAccessServer::flush()
 
 void RemoteAccessServer::save(std::function<void()> saved)
 {
-    if (m_storedFileInTheWay)
+    if (m_storedFileInTheWay || !m_read)
         return;
     m_file.save(m_identity.toJson(), [saved = std::move(saved)](const Core::Result<void> &written) {
         if (!written)
@@ -293,7 +330,7 @@ void RemoteAccessServer::save(std::function<void()> saved)
 
 void RemoteAccessServer::saveOrHold(std::function<void()> saved)
 {
-    if (m_storedFileInTheWay)
+    if (m_storedFileInTheWay || !m_read)
         return;
     m_file.save(
         m_identity.toJson(), [this, saved = std::move(saved)](const Core::Result<void> &written) {

@@ -36,8 +36,8 @@ QString relayText(RelayStatus status)
 
 RemoteSettingsFacts RemoteSettingsFacts::of(const RemoteAccessServer &server)
 {
-    return {server.isEnabled(),   server.isRunning(), server.clientCount(),
-            server.relayStatus(), server.pairing(),   server.statusText()};
+    return {server.isEnabled(), server.isRunning(),  server.clientCount(), server.relayStatus(),
+            server.pairing(),   server.statusText(), server.isRead()};
 }
 
 RemoteSettingsContent RemoteSettingsContent::from(const RemoteSettingsFacts &facts)
@@ -45,6 +45,13 @@ RemoteSettingsContent RemoteSettingsContent::from(const RemoteSettingsFacts &fac
     RemoteSettingsContent content;
     content.switchedOn = facts.enabled;
     content.status = facts.status;
+    // Until its file answers the stored switch is unknown, and a switch turned meanwhile
+    // would write over what the file holds.
+    if (!facts.read) {
+        content.status =
+            Core::localizedText(QStringLiteral("読み込み中…"), QStringLiteral("Loading…"));
+        content.canSwitch = false;
+    }
     content.showsDetails = facts.running;
     if (!facts.running)
         return content;

@@ -1,6 +1,7 @@
 #include "remote_server/deferred_remote_server.h"
 #include "remote_server/remote_access_server.h"
 #include "remote_server/remote_hub.h"
+#include "remote_server/ui/remote_settings_tab.h"
 
 #include "platform/fake_host_name.h"
 
@@ -9,19 +10,51 @@
 #include "testsupport/temp_tree.h"
 #include "testsupport/test_main.h"
 
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QSignalSpy>
+#include <QThread>
+
+#include <atomic>
+#include <future>
 
 using namespace Remote::Server;
 
 namespace {
 
-// Where the servers the parts below make keep their identity, and how often they were
-// asked for; the parts are plain functions, as the module's are.
+// Where the servers the parts below make keep their identity, how often they were asked
+// for, and how they read remote.json (none: as the module's do); the parts are plain
+// functions, as the module's are.
 QString g_folder;
 int g_loads = 0;
+std::function<StoredRemoteIdentity(const QString &folder)> g_readStored;
+
+// remote.json on a disk that does not answer until the test lets it: a read off the main
+// thread waits for release(); one on the main thread is noted and answers at once, so
+// that the test fails rather than hangs. Threads still waiting when it goes are let go.
+struct HeldRead
+{
+    std::promise<void> released;
+    std::shared_future<void> release_ = released.get_future().share();
+    std::atomic<int> reads = 0;
+    std::atomic<bool> readOnTheMainThread = false;
+
+    static std::function<StoredRemoteIdentity(const QString &)>
+    reader(const std::shared_ptr<HeldRead> &held)
+    {
+        return [held](const QString &folder) {
+            if (QThread::currentThread() == qApp->thread())
+                held->readOnTheMainThread = true;
+            else
+                held->release_.wait();
+            ++held->reads;
+            return StoredRemoteIdentity::read(folder);
+        };
+    }
+    void release() { released.set_value(); }
+};
 
 RemoteServer *makeServer(RemoteServer &front, Platform::HostName &hostName,
                          std::optional<StoredRemoteIdentity> stored)
@@ -34,12 +67,15 @@ RemoteServer *makeServer(RemoteServer &front, Platform::HostName &hostName,
     setup.listenAddress = QHostAddress::LocalHost;
     setup.interfaces = [] { return QList<NetworkInterfaceRecord>{}; };
     setup.relayEndpoint = [] { return QString(); };
+    if (g_readStored)
+        setup.readStored = g_readStored;
     return new RemoteAccessServer(std::move(setup));
 }
 
-QWidget *makeSettingsTab(RemoteServer &, const QString &, QWidget *parent)
+QWidget *makeSettingsTab(RemoteServer &server, const QString &appName, QWidget *parent)
 {
-    auto *page = new QWidget(parent);
+    auto *page = new Ui::RemoteSettingsTab(static_cast<RemoteAccessServer &>(server), appName,
+                                           parent, [](QWidget *) { return false; });
     page->setObjectName(QStringLiteral("module page"));
     return page;
 }
@@ -55,19 +91,30 @@ struct DeferredFixture
     {
         g_folder = tree.path(QStringLiteral("data/Velmora"));
         g_loads = 0;
+        g_readStored = nullptr;
     }
+    ~DeferredFixture() { g_readStored = nullptr; }
     void storeSwitch(bool on)
     {
         RemoteIdentity identity = RemoteIdentity::generate();
         identity.enabled = on;
         QVERIFY(identity.save(g_folder));
     }
-    // As the application makes it: with remote.json as the start read it.
-    std::unique_ptr<DeferredRemoteServer> make(bool moduleThere = true)
+    // As the application makes it: with remote.json as the start read it, or, when the
+    // start gave up on its disk, without it.
+    enum class StartRead
     {
-        StoredRemoteIdentity stored = StoredRemoteIdentity::read(g_folder);
+        Answered,
+        GaveUp
+    };
+    std::unique_ptr<DeferredRemoteServer> make(bool moduleThere = true,
+                                               StartRead startRead = StartRead::Answered)
+    {
+        std::optional<StoredRemoteIdentity> stored;
+        if (startRead == StartRead::Answered)
+            stored = StoredRemoteIdentity::read(g_folder);
         auto server = std::make_unique<DeferredRemoteServer>(
-            stored.switchedOn(),
+            stored && stored->switchedOn(),
             [moduleThere]() -> const RemoteAccessParts * {
                 ++g_loads;
                 return moduleThere ? &parts : nullptr;
@@ -77,7 +124,8 @@ struct DeferredFixture
                 names = made.get();
                 return made;
             });
-        server->takeStored(std::move(stored));
+        if (stored)
+            (void)server->takeStored(std::move(*stored));
         return server;
     }
 };
@@ -103,6 +151,7 @@ private Q_SLOTS:
     void switchedOffLoadsNothingUntilTheSettingsPage();
     void withoutTheModuleStaysStopped();
     void theServerTakesTheIdentityTheStartRead();
+    void withoutTheStartsReadTheFileIsReadOffTheMainThread();
 };
 
 void TestDeferredRemoteServer::switchIsReadWithoutTheModule_data()
@@ -228,6 +277,58 @@ void TestDeferredRemoteServer::theServerTakesTheIdentityTheStartRead()
     auto *real = qobject_cast<RemoteAccessServer *>(server->server());
     QVERIFY(real);
     QCOMPARE(real->identity(), *read);
+}
+
+QByteArray contentOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The start gave up on the disk of remote.json: the server, made after the first paint or
+// for its settings page, has the file read off the main thread, and until it answers
+// neither serves nor writes a new identity over the user's pairing.
+void TestDeferredRemoteServer::withoutTheStartsReadTheFileIsReadOffTheMainThread()
+{
+    DeferredFixture f;
+    f.storeSwitch(true);
+    const std::optional<RemoteIdentity> stored = RemoteIdentity::load(g_folder);
+    QVERIFY(stored);
+    const QString file = g_folder + QStringLiteral("/remote.json");
+    const QByteArray before = contentOf(file);
+    auto held = std::make_shared<HeldRead>();
+    g_readStored = HeldRead::reader(held);
+    const auto server = f.make(true, DeferredFixture::StartRead::GaveUp);
+    QVERIFY(!server->isEnabled());
+
+    QWidget window;
+    QWidget *page = server->makeSettingsTab(QStringLiteral("Velmora"), &window);
+    auto *real = qobject_cast<RemoteAccessServer *>(server->server());
+    QVERIFY(real && page);
+    auto *toggle = page->findChild<QCheckBox *>();
+    QVERIFY(toggle);
+    QVERIFY(!toggle->isEnabled());
+    QVERIFY(!real->isRead());
+    // Nothing starts, switches or renews what the file holds meanwhile.
+    server->start();
+    real->setEnabled(false);
+    real->regeneratePairing();
+    QVERIFY(real->flush());
+    QCoreApplication::processEvents();
+    QCOMPARE(f.names->pendingCount(), 0);
+    QVERIFY(!server->isRunning());
+    QCOMPARE(contentOf(file), before);
+
+    held->release();
+    VEL_TRY_VERIFY(real->isRead());
+    QVERIFY(!held->readOnTheMainThread);
+    QCOMPARE(held->reads.load(), 1);
+    QCOMPARE(real->identity(), *stored);
+    QVERIFY(toggle->isEnabled() && toggle->isChecked());
+    // The stored switch is on: the server starts as the windows would have had it.
+    QCOMPARE(f.names->pendingCount(), 1);
+    f.names->answer();
+    QVERIFY(server->isRunning());
 }
 
 VEL_TEST_MAIN(TestDeferredRemoteServer)

@@ -54,6 +54,7 @@ struct Fixture
         };
         setup.relayEndpoint = [] { return QString(); };
         server = std::make_unique<RemoteAccessServer>(setup);
+        VEL_TRY_VERIFY(server->isRead());
         settle();
     }
     // The identity is written off the main thread: lets what was handed over land and

@@ -52,6 +52,7 @@ struct EndToEndFixture
         setup.interfaces = [] { return QList<NetworkInterfaceRecord>{}; };
         setup.relayEndpoint = [relay] { return relay; };
         server = std::make_unique<RemoteAccessServer>(setup);
+        VEL_TRY_VERIFY(server->isRead());
         server->addSource(&terminals, &terminals);
         server->setFileSource(&files, &files);
         server->setEnabled(true);

@@ -69,6 +69,7 @@ struct ServerFixture
         };
         setup.relayEndpoint = [] { return QString(); };
         server = std::make_unique<RemoteAccessServer>(setup);
+        VEL_TRY_VERIFY(server->isRead());
     }
 };
 
@@ -139,6 +140,18 @@ void TestRemoteSettingsTab::contentFollowsTheServer_data()
     QTest::newRow("relay address in the clear")
         << RemoteSettingsFacts{true, true, 0, RelayStatus::InsecureAddress, pairing({}), {}}
         << RemoteSettingsContent{true, {}, true, none, insecure, {}, pairing({}).url()};
+    // The stored switch is unknown until remote.json answers: nothing may be switched.
+    QTest::newRow("stored settings not read yet")
+        << RemoteSettingsFacts{false, false, 0, RelayStatus::Offline, std::nullopt, {}, false}
+        << RemoteSettingsContent{
+               false,
+               Core::localizedText(QStringLiteral("読み込み中…"), QStringLiteral("Loading…")),
+               false,
+               {},
+               {},
+               {},
+               {},
+               false};
 }
 
 void TestRemoteSettingsTab::contentFollowsTheServer()

@@ -84,6 +84,7 @@ void TestRemoteTerminalEndToEnd::aCompanionWatchesTypesAndResizesARealShell()
     setup.interfaces = [] { return QList<NetworkInterfaceRecord>{}; };
     setup.relayEndpoint = [] { return QString(); };
     RemoteAccessServer server(setup);
+    VEL_TRY_VERIFY(server.isRead());
     for (Window *window : {&one, &two}) {
         forwardTerminalEvents(window->store, &window->source, server);
         connectRemoteServer(server, &window->source, &window->source);

@@ -23,7 +23,8 @@ namespace Remote::Server {
 struct RemoteAccessParts
 {
     // A server that serves the terminals and files of `front`; the caller owns it. It
-    // takes remote.json as `stored` holds it, or reads it itself when none is given.
+    // takes remote.json as `stored` holds it; when none is given it has the file read
+    // off the main thread and serves nothing until the file answers.
     RemoteServer *(*makeServer)(RemoteServer &front, Platform::HostName &hostName,
                                 std::optional<StoredRemoteIdentity> stored);
     // The settings page of a server that makeServer made.
@@ -54,8 +55,10 @@ public:
     ~DeferredRemoteServer() override;
 
     // remote.json as read at start (off the main thread): its switch, and what the real
-    // server takes rather than read the file on the main thread as it is made.
-    void takeStored(StoredRemoteIdentity stored);
+    // server takes rather than read the file itself as it is made. False when the real
+    // server was made before: it has the file read for itself, and starts once that
+    // read finds the switch on.
+    bool takeStored(StoredRemoteIdentity stored);
 
     bool isEnabled() const override;
     bool isRunning() const override;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/background_saver.h"
+#include "core/work.h"
 
 #include "remote_server/local_address.h"
 #include "remote_server/relay_status.h"
@@ -43,13 +44,23 @@ struct RemoteServerSetup
     // The server the windows report to when it is not this one (it stands in until
     // remote access is first needed): the terminals and files served are its. Not owned.
     RemoteServer *front = nullptr;
-    // remote.json as read already; none: the server reads it as it is made.
+    // remote.json as read already; none: the server asks `work` to read it with
+    // `readStored`, off the main thread, and serves nothing until it has the answer.
     std::optional<StoredRemoteIdentity> stored;
+    Core::Work *work = &Core::Work::shared();
+    std::function<StoredRemoteIdentity(const QString &folder)> readStored =
+        StoredRemoteIdentity::read;
 };
 
 // Remote access itself: owns the identity and its file, starts and stops the hub, the
 // local-network listener and the relay link, and publishes its state for the settings
 // tab. The hub reaches the terminals and files through the sources the window gives.
+//
+// Made without remote.json, the server reads it off the main thread (the disk that holds
+// it may not answer) and until then neither starts, nor switches, nor writes anything:
+// a new identity written over a file not read yet would unpair the user's devices. Once
+// the file answers the server takes it as if it had been handed over, and starts if it
+// is switched on.
 //
 // A start waits for the computer's name; a stop, a switch-off or a pairing renewal in
 // the meantime makes that start give up without making or publishing anything. A
@@ -79,6 +90,8 @@ public:
     // writes happen off the main thread.
     bool flush();
 
+    // Whether remote.json has been read; until then the switch stays off and nothing runs.
+    bool isRead() const { return m_read; }
     bool isStarting() const { return m_starting; }
     qsizetype clientCount() const { return m_clientCount; }
     bool isRelayOnline() const { return m_relayStatus == RelayStatus::Online; }
@@ -103,6 +116,11 @@ Q_SIGNALS:
 private:
     class Sources;
 
+    // Asks for remote.json off the main thread, again once its disk has room if it had none.
+    void readStoredFile();
+    // Takes remote.json as read: its identity, or a new one in place of a missing or
+    // unreadable file.
+    void takeStored(const StoredRemoteIdentity &read);
     void finishStart(quint64 generation, const QString &name);
     quint16 listen();
     void tearDown();
@@ -131,6 +149,7 @@ private:
     bool m_starting = false;
     bool m_running = false;
     bool m_held = false;
+    bool m_read = false;
     bool m_storedFileInTheWay = false; // a file that could not be read nor moved aside
     qsizetype m_clientCount = 0;
     RelayStatus m_relayStatus = RelayStatus::Offline;

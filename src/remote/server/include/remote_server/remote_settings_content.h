@@ -20,14 +20,16 @@ struct RemoteSettingsFacts
     RelayStatus relay = RelayStatus::Offline;
     std::optional<Protocol::RemotePairing> pairing;
     QString status;
+    bool read = true; // whether remote.json has answered
 
     static RemoteSettingsFacts of(const RemoteAccessServer &server);
 };
 
-// What the remote settings tab shows, decided from the facts: the switch, the line on
-// why remote access stays stopped (if it does), and, only while the server runs, the
-// connected devices, the relay, the local address and the pairing link of the QR code.
-// Empty texts are rows that are left out. Texts are in the user's language.
+// What the remote settings tab shows, decided from the facts: the switch (which cannot
+// be turned until remote.json has been read), the line on why remote access stays
+// stopped (if it does) or that its settings are still being read, and, only while the server runs,
+// the connected devices, the relay, the local address and the pairing link of the QR code. Empty
+// texts are rows that are left out. Texts are in the user's language.
 struct RemoteSettingsContent
 {
     bool switchedOn = false;
@@ -37,6 +39,7 @@ struct RemoteSettingsContent
     QString relay;
     QString localAddress;
     QString pairingLink;
+    bool canSwitch = true;
 
     bool operator==(const RemoteSettingsContent &) const = default;
 

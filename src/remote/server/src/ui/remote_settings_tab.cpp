@@ -125,6 +125,7 @@ void RemoteSettingsTab::refresh()
 {
     const auto content = RemoteSettingsContent::from(RemoteSettingsFacts::of(m_server));
     m_switch->setChecked(content.switchedOn);
+    m_switch->setEnabled(content.canSwitch);
     showRow(m_status, content.status);
     m_details->setVisible(content.showsDetails);
     showRow(m_clients, content.clients);
