@@ -279,12 +279,6 @@ void TestDeferredRemoteServer::theServerTakesTheIdentityTheStartRead()
     QCOMPARE(real->identity(), *read);
 }
 
-QByteArray contentOf(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // The start gave up on the disk of remote.json: the server, made after the first paint or
 // for its settings page, has the file read off the main thread, and until it answers
 // neither serves nor writes a new identity over the user's pairing.
@@ -294,8 +288,7 @@ void TestDeferredRemoteServer::withoutTheStartsReadTheFileIsReadOffTheMainThread
     f.storeSwitch(true);
     const std::optional<RemoteIdentity> stored = RemoteIdentity::load(g_folder);
     QVERIFY(stored);
-    const QString file = g_folder + QStringLiteral("/remote.json");
-    const QByteArray before = contentOf(file);
+    const QByteArray before = f.tree.read(QStringLiteral("data/Velmora/remote.json"));
     auto held = std::make_shared<HeldRead>();
     g_readStored = HeldRead::reader(held);
     const auto server = f.make(true, DeferredFixture::StartRead::GaveUp);
@@ -317,7 +310,7 @@ void TestDeferredRemoteServer::withoutTheStartsReadTheFileIsReadOffTheMainThread
     QCoreApplication::processEvents();
     QCOMPARE(f.names->pendingCount(), 0);
     QVERIFY(!server->isRunning());
-    QCOMPARE(contentOf(file), before);
+    QCOMPARE(f.tree.read(QStringLiteral("data/Velmora/remote.json")), before);
 
     held->release();
     VEL_TRY_VERIFY(real->isRead());

@@ -13,8 +13,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTcpServer>
+
+#include <future>
 
 #include <sys/stat.h>
 
@@ -33,10 +36,18 @@ struct Fixture
     std::unique_ptr<RemoteAccessServer> server;
 
     Fixture() { make(); }
-    void make()
+    // Made without remote.json, as when the start could not read it: the server reads it
+    // through `work`, and the fixture waits for it unless told not to.
+    enum class Wait
+    {
+        ForTheRead,
+        NotAtAll
+    };
+    void make(Core::Work &work = Core::Work::shared(), Wait wait = Wait::ForTheRead)
     {
         server.reset();
         RemoteServerSetup setup;
+        setup.work = &work;
         setup.folder = folder;
         setup.hostName = &names;
         setup.listenAddress = QHostAddress::LocalHost;
@@ -54,6 +65,8 @@ struct Fixture
         };
         setup.relayEndpoint = [] { return QString(); };
         server = std::make_unique<RemoteAccessServer>(setup);
+        if (wait == Wait::NotAtAll)
+            return;
         VEL_TRY_VERIFY(server->isRead());
         settle();
     }
@@ -111,6 +124,7 @@ private Q_SLOTS:
     void unsavedSwitchOffHoldsRemoteAccessStopped();
     void unsavedRenewalHoldsRemoteAccessStopped();
     void replayIsRefusedAfterARestart();
+    void aRefusedReadIsAskedAgainOnceTheDiskAnswers();
 };
 
 void TestRemoteAccessServer::firstLaunchWritesAPrivateSwitchedOffIdentity()
@@ -437,6 +451,44 @@ void TestRemoteAccessServer::replayIsRefusedAfterARestart()
     f.server->hub()->attach(client, [](const QByteArray &) {});
     f.server->hub()->receive(recorded, client);
     QCOMPARE(terminals.inputs.size(), 1);
+}
+
+// A disk with too much waiting refuses the read of remote.json: the server asks again
+// once that disk answers, and meanwhile neither serves nor writes a new identity.
+void TestRemoteAccessServer::aRefusedReadIsAskedAgainOnceTheDiskAnswers()
+{
+    Fixture f;
+    RemoteIdentity stored = f.server->identity();
+    stored.enabled = true;
+    f.storeIdentity(stored);
+    f.server.reset();
+    QCOMPARE(f.names.pendingCount(), 1); // the start it made on reading the file went with it
+    f.names.answer();
+    const QByteArray before = f.tree.read(QStringLiteral("data/Velmora/remote.json"));
+    // The disk of the folder has one thread, stuck, and room for one more piece of work.
+    Core::Work work(Core::WorkLimits{.threadsPerDevice = 1, .queuedPerDevice = 1},
+                    [](const QString &) -> std::uint64_t { return 1; });
+    std::promise<void> answer;
+    bool answering = false;
+    const auto letGo = [&] {
+        if (!std::exchange(answering, true))
+            answer.set_value();
+    };
+    const auto letGoAtTheEnd = qScopeGuard(letGo);
+    QVERIFY(work.run(Core::WorkShare::disk(f.folder),
+                     [answered = answer.get_future().share()] { answered.wait(); }));
+    QVERIFY(work.run(Core::WorkShare::disk(f.folder), [] {}));
+    f.make(work, Fixture::Wait::NotAtAll);
+    QVERIFY(!f.server->isRead());
+    f.server->setEnabled(false);
+    QVERIFY(f.server->flush());
+    QCOMPARE(f.tree.read(QStringLiteral("data/Velmora/remote.json")), before);
+
+    letGo();
+    VEL_TRY_VERIFY(f.server->isRead());
+    QCOMPARE(f.server->identity(), stored);
+    // Switched on in the file: it starts as a handed-over identity would have been started.
+    QCOMPARE(f.names.pendingCount(), 1);
 }
 
 VEL_TEST_MAIN_CORE(TestRemoteAccessServer)
