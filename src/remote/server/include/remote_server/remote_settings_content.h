@@ -27,9 +27,10 @@ struct RemoteSettingsFacts
 
 // What the remote settings tab shows, decided from the facts: the switch (which cannot
 // be turned until remote.json has been read), the line on why remote access stays
-// stopped (if it does) or that its settings are still being read, and, only while the server runs,
-// the connected devices, the relay, the local address and the pairing link of the QR code. Empty
-// texts are rows that are left out. Texts are in the user's language.
+// stopped (if it does) or that its settings are still being read, and, only while the
+// server runs, the connected devices, the relay, the local address and the pairing link
+// of the QR code. Empty texts are rows that are left out. Texts are in the user's
+// language.
 struct RemoteSettingsContent
 {
     bool switchedOn = false;
