@@ -124,12 +124,10 @@ int Application::exec()
     // is not waited for: a read stuck on a share never ends, and the process ends around
     // it, letting go of its bus names with its connection.
     m_windows->deleteWindows();
-    // The last settings go to their savers without waiting for the disk; what is not
-    // written yet is handed to writers that outlive the application, so that a disk that
-    // does not answer holds them alone.
+    // The last settings go to their savers without waiting for the disk (the registered
+    // folders went at each change); what is not written yet is handed to writers that
+    // outlive the application, so that a disk that does not answer holds them alone.
     (void)m_defaults.flush();
-    if (m_directories)
-        (void)m_directories->flush();
     const bool handedOver = Core::BackgroundSaver::handOverAtQuit();
     // A font search in hand would have the application object wait for it as it goes.
     if (!handedOver && !Core::Work::shared().busy() && !Tools::isReadingContent() &&

@@ -675,8 +675,9 @@ void TestUiApplication::theFirstWindowOpensWhileTheStoresFilesHang()
     {
         Sidebar::DirectoryStore before(*m_fixture->fakeServices.fileSystem, folders);
         QVERIFY(before.addCategory(QStringLiteral("Mine")));
-        QVERIFY(before.flush());
     }
+    QVERIFY(Core::BackgroundSaver::waitForWrites(foldersFile));
+    QVERIFY(Core::BackgroundSaver::waitForWrites(settingsFile));
     const auto contentOf = [](const QString &path) {
         QFile file(path);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -722,7 +723,7 @@ void TestUiApplication::theFirstWindowOpensWhileTheStoresFilesHang()
         QVERIFY(settings.hasStoredValue(QStringLiteral("browserTabs")));
         QVERIFY(directories.addDirectory(m_fixture->tree.folder(QStringLiteral("f"))));
         QVERIFY(!settings.flush());
-        QVERIFY(directories.flush());
+        QVERIFY(Core::BackgroundSaver::waitForWrites(foldersFile));
         QCOMPARE(contentOf(settingsFile), settingsOnDisk);
         QCOMPARE(contentOf(foldersFile), foldersOnDisk);
 
