@@ -207,11 +207,20 @@ struct Application::StartReads
 };
 
 template <typename Answer>
-void Application::readAtStart(const QString &path, std::function<Answer()> read,
-                              std::function<void(Answer)> take)
+void Application::readAtStart(const QString &path, const QString &file,
+                              std::function<Answer()> read, std::function<void(Answer)> take)
 {
     const std::shared_ptr<StartReads> reads = m_startReads;
     ++reads->unanswered;
+    // The file's last content of a run that quit may still be on its way to the disk:
+    // read before it lands and saved over afterwards, one run's changes would be lost.
+    // The wait holds the reading thread alone, and the patience gives up on it as on a
+    // disk that does not answer.
+    if (!file.isEmpty())
+        read = [file, read = std::move(read)] {
+            Platform::waitForLastWrite(file);
+            return read();
+        };
     const bool asked = Core::Work::shared().ask<Answer>(
         Core::WorkShare::disk(path), this, std::move(read),
         [reads, take = std::move(take)](Answer answer) {
@@ -235,7 +244,8 @@ void Application::readStores(std::function<void()> then)
     if (!m_defaults.isRead()) {
         const QString path = m_defaults.filePath();
         readAtStart<Core::UserDefaults::Stored>(
-            path, [fileSystem, path] { return Core::UserDefaults::readStored(*fileSystem, path); },
+            path, path,
+            [fileSystem, path] { return Core::UserDefaults::readStored(*fileSystem, path); },
             [this](Core::UserDefaults::Stored stored) {
                 if (m_locale)
                     qCWarning(lcApplication) << "the settings file answered after the start";
@@ -244,7 +254,7 @@ void Application::readStores(std::function<void()> then)
     }
     const QString directories = Sidebar::DirectoryStore::defaultBaseDir();
     readAtStart<Platform::Result<QByteArray>>(
-        directories,
+        directories, QDir(directories).filePath(QStringLiteral("directories.json")),
         [fileSystem, directories] {
             return Sidebar::DirectoryStore::readStored(*fileSystem, directories);
         },
@@ -258,7 +268,8 @@ void Application::readStores(std::function<void()> then)
         });
     const QString remote = Remote::Server::remoteIdentityFolder();
     readAtStart<Remote::Server::StoredRemoteIdentity>(
-        remote, [remote] { return Remote::Server::StoredRemoteIdentity::read(remote); },
+        remote, remote + QLatin1Char('/') + Remote::Server::RemoteIdentity::fileName,
+        [remote] { return Remote::Server::StoredRemoteIdentity::read(remote); },
         [this](Remote::Server::StoredRemoteIdentity stored) {
             if (!m_remoteServer) {
                 m_remoteStored =
@@ -275,7 +286,7 @@ void Application::readStores(std::function<void()> then)
     // Until it answers the menus offer none of them, rather than read it themselves.
     App::setUserFolders({});
     readAtStart<App::UserFolders>(
-        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation),
+        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation), {},
         &App::readUserFolders,
         [](App::UserFolders folders) { App::setUserFolders(std::move(folders)); });
     const std::shared_ptr<StartReads> reads = m_startReads;
