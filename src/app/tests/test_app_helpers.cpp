@@ -71,6 +71,7 @@ void TestAppHelpers::registeredDefaultsAnswerButAreNeverWritten()
         QCOMPARE(Settings::recentFilesLimit.read(defaults), 10);
         defaults.setValue(QStringLiteral("other"), 1);
     }
+    QVERIFY(Core::BackgroundSaver::waitForWrites(file));
     const QByteArray written = tree.read(QStringLiteral("settings.json"));
     QVERIFY(written.contains("other"));
     QVERIFY(!written.contains("terminalNotify"));

@@ -7,36 +7,49 @@
 #include <QObject>
 #include <QString>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdint>
+#include <map>
 #include <mutex>
 #include <optional>
-#include <set>
 #include <utility>
 #include <vector>
 
 namespace Core {
 
+struct BackgroundSaver::Owner
+{
+    // Cleared, under the state's mutex, when the saver goes.
+    QObject *context = nullptr;
+};
+
 struct BackgroundSaver::State
 {
-    State(Write writeFile, QString file) : write(std::move(writeFile)), path(std::move(file))
-    {
-        if (!path.isEmpty())
-            device = Work::shared().deviceOf(path);
-    }
+    explicit State(QString file) : path(std::move(file)) {}
 
-    const Write write;
+    // Content waiting for its turn, with the write of the saver that handed it over and
+    // the steps that follow the contents it replaced and its own.
+    struct Waiting
+    {
+        QByteArray content;
+        Write write;
+        std::vector<Then> then;
+    };
+    // Who is told how the write of a content ended.
+    struct Told
+    {
+        Done done;
+        std::shared_ptr<Owner> owner;
+    };
+
     const QString path;
-    // The device of `path`, when there is one.
-    std::optional<std::uint64_t> device;
     std::mutex mutex;
     std::condition_variable settled;
-    // Where the results go; cleared, under the mutex, when the saver goes.
-    QObject *context = nullptr;
-    std::optional<QByteArray> pending;
-    std::vector<Done> pendingDone;
+    std::optional<Waiting> pending;
+    std::vector<Told> pendingTold;
     // The content a thread is writing now.
     std::optional<QByteArray> inFlight;
     // What was not written went to a writer that outlives the application: the saver's
@@ -44,112 +57,115 @@ struct BackgroundSaver::State
     bool handedOver = false;
     // A thread writes, or is about to.
     bool running = false;
+    // Contents handed over, and how many of them are written, replaced by a newer one
+    // that is written, or handed over: a read waits until the second reaches the first.
+    std::uint64_t handed = 0;
+    std::uint64_t finished = 0;
     Result<void> last;
 };
 
 namespace {
 
-// The devices on which a last write was waited for in vain, until a write there ends.
-// A slow disk and one that no longer answers look the same from here, so the first wait
-// has a bound; but once one has run out, the disk is known not to answer, and quitting
-// waits for no other file on it: one bound in all, not one per file.
-class UnansweringDevices
-{
-public:
-    static UnansweringDevices &instance()
-    {
-        static UnansweringDevices *const devices = new UnansweringDevices;
-        return *devices;
-    }
-    bool contains(std::uint64_t device)
-    {
-        std::lock_guard lock(m_mutex);
-        return m_devices.contains(device);
-    }
-    void add(std::uint64_t device)
-    {
-        std::lock_guard lock(m_mutex);
-        m_devices.insert(device);
-    }
-    void answered(std::uint64_t device)
-    {
-        std::lock_guard lock(m_mutex);
-        m_devices.erase(device);
-    }
-
-private:
-    std::mutex m_mutex;
-    std::set<std::uint64_t> m_devices;
-};
-
 // Whether the application is quitting.
 std::atomic<bool> applicationQuitting{false};
 
-// The savers that live, for handing over their content at quit.
-class LiveSavers
+// The states of the files that savers, or writes still under way, hold: the savers of a
+// file share one, so that they take turns, and quitting hands over what each has not
+// written. A state goes with the last saver and the last write that hold it.
+class SavedFiles
 {
 public:
-    static LiveSavers &instance()
+    static SavedFiles &instance()
     {
-        static LiveSavers *const savers = new LiveSavers;
-        return *savers;
+        static SavedFiles *const files = new SavedFiles;
+        return *files;
     }
-    void add(const std::shared_ptr<BackgroundSaver::State> &state)
+    std::shared_ptr<BackgroundSaver::State> stateOf(const QString &path)
+    {
+        if (path.isEmpty())
+            return std::make_shared<BackgroundSaver::State>(path);
+        std::lock_guard lock(m_mutex);
+        std::erase_if(m_states, [](const auto &entry) { return entry.second.expired(); });
+        std::weak_ptr<BackgroundSaver::State> &known = m_states[path];
+        std::shared_ptr<BackgroundSaver::State> state = known.lock();
+        if (!state) {
+            state = std::make_shared<BackgroundSaver::State>(path);
+            known = state;
+        }
+        return state;
+    }
+    std::shared_ptr<BackgroundSaver::State> find(const QString &path)
     {
         std::lock_guard lock(m_mutex);
-        m_states.insert(state);
-    }
-    void remove(const std::shared_ptr<BackgroundSaver::State> &state)
-    {
-        std::lock_guard lock(m_mutex);
-        m_states.erase(state);
+        const auto found = m_states.find(path);
+        return found != m_states.end() ? found->second.lock() : nullptr;
     }
     std::vector<std::shared_ptr<BackgroundSaver::State>> all()
     {
         std::lock_guard lock(m_mutex);
-        return {m_states.begin(), m_states.end()};
+        std::vector<std::shared_ptr<BackgroundSaver::State>> states;
+        for (const auto &entry : m_states) {
+            if (auto state = entry.second.lock())
+                states.push_back(std::move(state));
+        }
+        return states;
     }
 
 private:
     std::mutex m_mutex;
-    std::set<std::shared_ptr<BackgroundSaver::State>> m_states;
+    std::map<QString, std::weak_ptr<BackgroundSaver::State>> m_states;
 };
 
-// Called with the state's mutex held, so that the context cannot go meanwhile; a posted
-// call that the context never receives goes with it.
-void report(QObject *context, std::vector<BackgroundSaver::Done> done, const Result<void> &written)
+// Called with the state's mutex held, so that no owner's context can go meanwhile; a
+// posted call that the context never receives goes with it. One call for each run of
+// the same owner, in the order the contents were handed over.
+void report(std::vector<BackgroundSaver::State::Told> told, const Result<void> &written)
 {
-    if (!context || done.empty())
-        return;
-    QMetaObject::invokeMethod(
-        context,
-        [done = std::move(done), written] {
-            for (const BackgroundSaver::Done &call : done) {
-                if (call)
-                    call(written);
-            }
-        },
-        Qt::QueuedConnection);
+    auto from = told.begin();
+    while (from != told.end()) {
+        const std::shared_ptr<BackgroundSaver::Owner> owner = from->owner;
+        auto to = std::find_if(from, told.end(), [&](const auto &t) { return t.owner != owner; });
+        std::vector<BackgroundSaver::Done> done;
+        for (auto it = from; it != to; ++it) {
+            if (it->done)
+                done.push_back(std::move(it->done));
+        }
+        if (owner->context && !done.empty())
+            QMetaObject::invokeMethod(
+                owner->context,
+                [done = std::move(done), written] {
+                    for (const BackgroundSaver::Done &call : done)
+                        call(written);
+                },
+                Qt::QueuedConnection);
+        from = to;
+    }
+}
+
+// Waits until the contents handed to the state so far are finished.
+Result<void> waitForTurn(BackgroundSaver::State &state)
+{
+    std::unique_lock lock(state.mutex);
+    const std::uint64_t target = state.handed;
+    state.settled.wait(lock, [&] { return state.finished >= target; });
+    return state.last;
 }
 
 } // namespace
 
 BackgroundSaver::BackgroundSaver(Write write, QObject *context, QString path)
-    : m_state(std::make_shared<State>(std::move(write), std::move(path)))
+    : m_write(std::move(write)), m_owner(std::make_shared<Owner>()),
+      m_state(SavedFiles::instance().stateOf(path))
 {
-    m_state->context = context;
-    LiveSavers::instance().add(m_state);
+    m_owner->context = context;
 }
 
 BackgroundSaver::~BackgroundSaver()
 {
     if (applicationQuitting)
         (void)handOver(*m_state);
-    else
-        (void)waitUntilSaved(lastWriteBound);
-    LiveSavers::instance().remove(m_state);
     std::lock_guard lock(m_state->mutex);
-    m_state->context = nullptr;
+    m_owner->context = nullptr;
 }
 
 void BackgroundSaver::quitting()
@@ -165,13 +181,17 @@ bool BackgroundSaver::isQuitting()
 void BackgroundSaver::quittingEnded()
 {
     applicationQuitting = false;
+    for (const std::shared_ptr<State> &state : SavedFiles::instance().all()) {
+        std::lock_guard lock(state->mutex);
+        state->handedOver = false;
+    }
 }
 
 bool BackgroundSaver::handOverAtQuit()
 {
     quitting();
     bool handed = false;
-    for (const std::shared_ptr<State> &state : LiveSavers::instance().all())
+    for (const std::shared_ptr<State> &state : SavedFiles::instance().all())
         handed = handOver(*state) || handed;
     return handed;
 }
@@ -181,13 +201,16 @@ bool BackgroundSaver::handOver(State &state)
     std::lock_guard lock(state.mutex);
     // The newest content: what waits, else what is being written, which the application
     // ending would cut off.
-    std::optional<QByteArray> content = state.pending ? state.pending : state.inFlight;
+    std::optional<QByteArray> content =
+        state.pending ? std::optional(state.pending->content) : state.inFlight;
     if (!content || state.path.isEmpty())
         return false;
     state.pending.reset();
-    state.pendingDone.clear();
+    state.pendingTold.clear();
     state.inFlight.reset();
     state.handedOver = true;
+    state.finished = state.handed;
+    state.settled.notify_all();
     return Platform::writeWhenLetGo(state.path, *content);
 }
 
@@ -195,29 +218,38 @@ void BackgroundSaver::writeInTurn(const std::shared_ptr<State> &state)
 {
     std::unique_lock lock(state->mutex);
     while (state->pending && !state->handedOver) {
-        const QByteArray content = std::move(*state->pending);
+        const State::Waiting waiting = std::move(*state->pending);
         state->pending.reset();
-        state->inFlight = content;
-        std::vector<Done> done = std::move(state->pendingDone);
-        state->pendingDone.clear();
+        const std::uint64_t ticket = state->handed;
+        state->inFlight = waiting.content;
+        std::vector<State::Told> told = std::exchange(state->pendingTold, {});
         lock.unlock();
-        Result<void> written = state->write(content);
-        if (state->device)
-            UnansweringDevices::instance().answered(*state->device);
+        Result<void> written = waiting.write(waiting.content);
+        if (written) {
+            for (const Then &step : waiting.then)
+                step();
+        }
         lock.lock();
         state->inFlight.reset();
         state->last = written;
-        report(state->context, std::move(done), written);
+        state->finished = std::max(state->finished, ticket);
+        report(std::move(told), written);
+        state->settled.notify_all();
     }
     state->running = false;
     state->settled.notify_all();
 }
 
-void BackgroundSaver::save(QByteArray content, Done done)
+void BackgroundSaver::save(QByteArray content, Done done, Then then)
 {
     std::unique_lock lock(m_state->mutex);
-    m_state->pending = std::move(content);
-    m_state->pendingDone.push_back(std::move(done));
+    std::vector<Then> steps =
+        m_state->pending ? std::move(m_state->pending->then) : std::vector<Then>();
+    if (then)
+        steps.push_back(std::move(then));
+    m_state->pending = State::Waiting{std::move(content), m_write, std::move(steps)};
+    m_state->pendingTold.push_back({std::move(done), m_owner});
+    ++m_state->handed;
     if (m_state->handedOver) {
         lock.unlock();
         (void)handOver(*m_state);
@@ -237,36 +269,28 @@ void BackgroundSaver::save(QByteArray content, Done done)
     lock.lock();
     m_state->running = false;
     if (applicationQuitting && !m_state->path.isEmpty()) {
-        m_state->settled.notify_all();
         lock.unlock();
         (void)handOver(*m_state);
         return;
     }
     m_state->pending.reset();
+    m_state->finished = m_state->handed;
     m_state->last = fail(QStringLiteral("the disk is busy"), EBUSY);
-    report(m_state->context, std::exchange(m_state->pendingDone, {}), m_state->last);
+    report(std::exchange(m_state->pendingTold, {}), m_state->last);
     m_state->settled.notify_all();
 }
 
-Result<void> BackgroundSaver::waitUntilSaved(std::chrono::milliseconds bound)
+Result<void> BackgroundSaver::waitUntilSaved()
 {
-    const auto stillWriting = [] {
-        return fail(QStringLiteral("the file is still being written"), ETIMEDOUT);
-    };
-    const std::optional<std::uint64_t> device = m_state->device;
-    std::unique_lock lock(m_state->mutex);
-    if (!m_state->running)
-        return m_state->last;
-    if (applicationQuitting)
-        return stillWriting();
-    if (device && UnansweringDevices::instance().contains(*device))
-        return stillWriting();
-    if (!m_state->settled.wait_for(lock, bound, [this] { return !m_state->running; })) {
-        if (device)
-            UnansweringDevices::instance().add(*device);
-        return stillWriting();
-    }
-    return m_state->last;
+    return waitForTurn(*m_state);
+}
+
+Result<void> BackgroundSaver::waitForWrites(const QString &path)
+{
+    const std::shared_ptr<State> state = SavedFiles::instance().find(path);
+    if (!state)
+        return {};
+    return waitForTurn(*state);
 }
 
 bool BackgroundSaver::isSaving() const

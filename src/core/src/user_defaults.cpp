@@ -439,6 +439,9 @@ void UserDefaults::scheduleSave()
 
 void UserDefaults::load()
 {
+    // What this process handed over to be written comes first, a store made again in its
+    // place reads it.
+    (void)BackgroundSaver::waitForWrites(m_filePath);
     m_values = decodeSettings(m_filePath, settingsFileContent(Platform::readSmallFile(
                                               m_filePath, largestSettingsFile)))
                    .values;
@@ -447,6 +450,7 @@ void UserDefaults::load()
 UserDefaults::Stored UserDefaults::readStored(Platform::FileSystem &fileSystem,
                                               const QString &filePath)
 {
+    (void)BackgroundSaver::waitForWrites(filePath);
     return decodeSettings(
         filePath, settingsFileContent(fileSystem.readSmallFile(filePath, largestSettingsFile)));
 }
@@ -517,11 +521,7 @@ bool UserDefaults::flush()
     }
     if (m_dirty)
         save();
-    const Result<void> written = m_saver.waitUntilSaved();
-    // At quit the write is left to finish, or handed over, without a wait.
-    if (!written && written.error().code == ETIMEDOUT && !BackgroundSaver::isQuitting())
-        qCWarning(lcSettings) << "the settings file is still being written" << m_filePath;
-    return bool(written);
+    return true;
 }
 
 } // namespace Core

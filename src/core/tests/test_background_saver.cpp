@@ -67,8 +67,8 @@ class TestBackgroundSaver : public QObject
 private Q_SLOTS:
     void writesOffTheMainThreadWhileTheWindowGoesOn();
     void aBurstCostsOneWriteAndTheNewestLands();
-    void waitingForTheLastWriteIsBounded();
-    void aDiskThatDidNotAnswerIsNotWaitedForAgain();
+    void aSaverGoingWaitsForNothingAndItsContentStillLands();
+    void aSaverMadeAgainWritesAfterTheOneThatWent();
     void aFailedWriteIsReportedToEveryContentItTook();
 };
 
@@ -126,46 +126,50 @@ void TestBackgroundSaver::aBurstCostsOneWriteAndTheNewestLands()
     QCOMPARE(writes.written.last(), QByteArray("5"));
 }
 
-void TestBackgroundSaver::waitingForTheLastWriteIsBounded()
-{
-    HeldWrites writes;
-    BackgroundSaver saver(writes.write(), this);
-    saver.save("held");
-    VEL_TRY_COMPARE(writes.entered.load(), 1);
-    const Result<void> waited = saver.waitUntilSaved(20ms);
-    QVERIFY(!waited);
-    QCOMPARE(waited.error().code, ETIMEDOUT);
-    writes.letGo();
-    QVERIFY(saver.waitUntilSaved());
-    QCOMPARE(writes.written, QList<QByteArray>{"held"});
-}
-
-// Quitting flushes several files, most of them on one disk: once a wait there ran out,
-// the others do not wait out a bound each, until the disk writes again.
-void TestBackgroundSaver::aDiskThatDidNotAnswerIsNotWaitedForAgain()
+// The store that owns a saver goes while its write hangs on the disk: it waits for
+// nothing, and the write under way and the newer content behind it land once the disk
+// answers.
+void TestBackgroundSaver::aSaverGoingWaitsForNothingAndItsContentStillLands()
 {
     const QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("settings"));
     HeldWrites writes;
-    BackgroundSaver settings(writes.write(), this, folder.filePath(QStringLiteral("settings")));
-    BackgroundSaver places(writes.write(), this, folder.filePath(QStringLiteral("places")));
-    settings.save("settings");
-    places.save("places");
-    VEL_TRY_COMPARE(writes.entered.load(), 2);
-    const Result<void> first = settings.waitUntilSaved(20ms);
-    QVERIFY(!first);
-    QCOMPARE(first.error().code, ETIMEDOUT);
+    bool told = false;
     {
-        const TestSupport::Watchdog guard("a wait on a disk known not to answer");
-        const Result<void> second = places.waitUntilSaved(24h);
-        QVERIFY(!second);
-        QCOMPARE(second.error().code, ETIMEDOUT);
+        const TestSupport::Watchdog guard("a saver going while its write hangs");
+        BackgroundSaver saver(writes.write(), this, path);
+        saver.save("under way");
+        VEL_TRY_COMPARE(writes.entered.load(), 1);
+        saver.save("newest", [&](const Result<void> &) { told = true; });
     }
-
+    QCOMPARE(writes.entered.load(), 1);
     writes.letGo();
-    VEL_TRY_VERIFY(!settings.isSaving() && !places.isSaving());
-    places.save("places again");
-    QVERIFY(places.waitUntilSaved());
-    QCOMPARE(writes.written.last(), QByteArray("places again"));
+    QVERIFY(BackgroundSaver::waitForWrites(path));
+    QCOMPARE(writes.written, (QList<QByteArray>{"under way", "newest"}));
+    // Its owner went: nobody is told.
+    QCoreApplication::processEvents();
+    QVERIFY(!told);
+}
+
+// A store made again on the file while the write of the one before still hangs takes
+// its turn: never two writes of the file at once, and the newest content lands last.
+void TestBackgroundSaver::aSaverMadeAgainWritesAfterTheOneThatWent()
+{
+    const QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("settings"));
+    HeldWrites writes;
+    {
+        BackgroundSaver saver(writes.write(), this, path);
+        saver.save("under way");
+        VEL_TRY_COMPARE(writes.entered.load(), 1);
+        saver.save("replaced");
+    }
+    BackgroundSaver again(writes.write(), this, path);
+    again.save("made again");
+    writes.letGo();
+    QVERIFY(again.waitUntilSaved());
+    QCOMPARE(writes.written, (QList<QByteArray>{"under way", "made again"}));
+    QCOMPARE(writes.mostAtOnce, 1);
 }
 
 void TestBackgroundSaver::aFailedWriteIsReportedToEveryContentItTook()

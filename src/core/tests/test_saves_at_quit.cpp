@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -71,47 +72,56 @@ private Q_SLOTS:
     void aSaverGoingAtQuitHandsOverWhatItDidNotWrite();
 };
 
-// A write is stuck on the disk and newer content waits behind it: quitting returns at
-// once, and the newest content lands whole, by a writer of its own, once the
-// application lets the writers go.
+// A write is stuck on the disk and newer content waits behind it, and the store of
+// another file went earlier while its write hung: quitting returns at once, and the
+// newest content of each lands whole, by a writer of its own, once the application lets
+// the writers go.
 void TestSavesAtQuit::quittingWaitsForNoDiskAndTheNewestContentLands()
 {
     const QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("settings.json"));
+    const QString gone = folder.filePath(QStringLiteral("directories.json"));
     {
         QFile old(path);
         QVERIFY(old.open(QIODevice::WriteOnly));
         old.write("old");
     }
     UnansweringDisk disk;
+    {
+        BackgroundSaver going(disk.write(), this, gone);
+        going.save("went before quit");
+        VEL_TRY_COMPARE(disk.entered.load(), 1);
+    }
     BackgroundSaver saver(disk.write(), this, path);
     saver.save("stuck");
-    VEL_TRY_COMPARE(disk.entered.load(), 1);
+    VEL_TRY_COMPARE(disk.entered.load(), 2);
     saver.save("newest");
 
     BackgroundSaver::quitting();
     {
         const TestSupport::Watchdog guard("quitting with a write stuck on the disk");
-        const Result<void> waited = saver.waitUntilSaved(24h);
-        QVERIFY(!waited);
-        QCOMPARE(waited.error().code, ETIMEDOUT);
         QVERIFY(BackgroundSaver::handOverAtQuit());
     }
     // Nothing lands while the application may still write the file itself.
     QCOMPARE(contentOf(path), QByteArray("old"));
+    QVERIFY(!QFile::exists(gone));
 
     Platform::letLastWritesStart();
     VEL_TRY_COMPARE(contentOf(path), QByteArray("newest"));
+    VEL_TRY_COMPARE(contentOf(gone), QByteArray("went before quit"));
     constexpr QFileDevice::Permissions others =
         QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther;
     QCOMPARE(QFile::permissions(path) & others, QFileDevice::Permissions());
     QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden),
-             QStringList{QStringLiteral("settings.json")});
+             (QStringList{QStringLiteral("directories.json"), QStringLiteral("settings.json")}));
 
-    // The saver's own thread writes nothing more once its content was handed over.
+    // The savers' own threads write nothing more once their content was handed over.
     disk.answer();
     VEL_TRY_VERIFY(!saver.isSaving());
-    QCOMPARE(disk.writtenSoFar(), QList<QByteArray>{"stuck"});
+    VEL_TRY_COMPARE(disk.writtenSoFar().size(), 2);
+    QList<QByteArray> written = disk.writtenSoFar();
+    std::sort(written.begin(), written.end());
+    QCOMPARE(written, (QList<QByteArray>{"stuck", "went before quit"}));
 }
 
 // The store that owns a saver goes as the application ends: what its saver did not

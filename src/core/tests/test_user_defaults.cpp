@@ -89,6 +89,7 @@ void TestUserDefaults::registeredValuesAnswerUntilSomethingIsStored()
         QVERIFY(!defaults.hasStoredValue(QStringLiteral("delay")));
         QVERIFY(defaults.flush());
     }
+    QVERIFY(Core::BackgroundSaver::waitForWrites(file));
     // Registration is never written.
     QVERIFY(!tree.read(QStringLiteral("settings.json")).contains("delay"));
     UserDefaults defaults(file);
@@ -247,6 +248,7 @@ void TestUserDefaults::fileIsPrivateFromTheStart()
         defaults.setValue(QStringLiteral("k"), 1);
         QVERIFY(defaults.flush());
     }
+    QVERIFY(Core::BackgroundSaver::waitForWrites(file));
     QCOMPARE(TestSupport::modeOf(file), 0600);
     QCOMPARE(TestSupport::modeOf(folder), 0700);
     QCOMPARE(TestSupport::modeOf(tree.path(QStringLiteral("config"))), 0700);
@@ -259,6 +261,7 @@ void TestUserDefaults::fileIsPrivateFromTheStart()
         defaults.setValue(QStringLiteral("k"), 2);
         QVERIFY(defaults.flush());
     }
+    QVERIFY(Core::BackgroundSaver::waitForWrites(file));
     QCOMPARE(TestSupport::modeOf(file), 0600);
     QCOMPARE(TestSupport::modeOf(folder), 0700);
     QCOMPARE(UserDefaults(file).integer(QStringLiteral("k")), 2);
@@ -266,7 +269,8 @@ void TestUserDefaults::fileIsPrivateFromTheStart()
 }
 
 // A change is saved after a pause by another thread, so the window never waits for the
-// disk; flushing (as quitting does) waits until the newest values are on disk.
+// disk; flushing (as quitting does) hands the newest values over at once, and a store
+// made again reads them.
 void TestUserDefaults::savesOffTheMainThreadAndQuitWaitsForTheLast()
 {
     TestSupport::TempTree tree;
@@ -296,16 +300,18 @@ void TestUserDefaults::aFailedSaveIsToldOncePerRunOfFailures()
 {
     TestSupport::TempTree tree;
     const QString file = tree.path(QStringLiteral("settings.json"));
-    std::atomic<bool> full = true;
-    UserDefaults defaults(file, [&](const QByteArray &content) -> Core::Result<void> {
-        if (full)
+    // Held by the write, which may still run after the store went.
+    const auto full = std::make_shared<std::atomic<bool>>(true);
+    UserDefaults defaults(file, [file, full](const QByteArray &content) -> Core::Result<void> {
+        if (*full)
             return Platform::failFromErrno(file, ENOSPC);
         return UserDefaults::writeFile(file, content);
     });
     QSignalSpy told(&defaults, &UserDefaults::saveFailed);
-    // A save reports its end before flush() returns: this delivers that report.
+    // The save's end is reported before the wait returns: this delivers that report.
     const auto saved = [&] {
-        const bool written = defaults.flush();
+        const bool handed = defaults.flush();
+        const bool written = handed && Core::BackgroundSaver::waitForWrites(file);
         QCoreApplication::sendPostedEvents(&defaults, QEvent::MetaCall);
         return written;
     };
@@ -316,11 +322,11 @@ void TestUserDefaults::aFailedSaveIsToldOncePerRunOfFailures()
     QCOMPARE(told.size(), 1);
     QVERIFY(!QFileInfo::exists(file));
 
-    full = false;
+    *full = false;
     defaults.setValue(QStringLiteral("k"), 4);
     QVERIFY(saved());
     QCOMPARE(UserDefaults(file).integer(QStringLiteral("k")), 4);
-    full = true;
+    *full = true;
     defaults.setValue(QStringLiteral("k"), 5);
     QVERIFY(!saved());
     QVERIFY(!saved());
@@ -340,6 +346,7 @@ void TestUserDefaults::aStoreReadLaterWritesNothingUntilItTakesItsFile()
         for (const char *key : {"kept", "set", "removed"})
             before.setValue(QString::fromLatin1(key), 1);
     }
+    QVERIFY(Core::BackgroundSaver::waitForWrites(file));
     const QByteArray onDisk = tree.read(QStringLiteral("settings.json"));
 
     UserDefaults defaults(file, UserDefaults::Reading::Later);

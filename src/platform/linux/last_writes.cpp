@@ -4,6 +4,7 @@
 #include "process_spawn.h"
 #include "whole_transfer.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 
 #include <algorithm>
@@ -17,11 +18,47 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace Platform {
 namespace {
+
+// The lock of a file of ours in the user's runtime folder, a memory file system that
+// never waits on a disk: a writer holds it from before the application ends until its
+// content is renamed over the file and the folder synced, and a start reads the file
+// only once it can take it. Without a runtime folder there is no lock.
+QByteArray lastWriteLockPath(const QByteArray &target)
+{
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    if (!runtime.startsWith('/'))
+        return {};
+    return runtime + "/Velmora/last-writes/" +
+           QCryptographicHash::hash(target, QCryptographicHash::Sha256).toHex().left(32) + ".lock";
+}
+
+// Opens the lock file, made (in a folder of the user's alone) when `make`; -1 when it
+// cannot, or when it is not there and not to be made.
+int openLastWriteLock(const QByteArray &lockPath, bool make)
+{
+    if (lockPath.isEmpty())
+        return -1;
+    if (make) {
+        const QByteArray folder = lockPath.left(lockPath.lastIndexOf('/'));
+        (void)::mkdir(folder.left(folder.lastIndexOf('/')).constData(), 0700);
+        (void)::mkdir(folder.constData(), 0700);
+    }
+    const int flags = O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | (make ? O_CREAT : 0);
+    return ::open(lockPath.constData(), flags, 0600);
+}
+
+// Takes the lock, waiting for whoever holds it; safe after fork().
+void takeLastWriteLock(int fd, int operation)
+{
+    while (fd >= 0 && ::flock(fd, operation) != 0 && errno == EINTR) {
+    }
+}
 
 // The pipe whose end the writers wait for: its writing end is held by this process
 // alone, so it ends when the application lets the writers go or when the process ends,
@@ -35,9 +72,9 @@ public:
         return *gate;
     }
 
-    // Makes a writer of the file: it waits on the gate (unless the writers are let go
-    // already) and on the file's writer before it.
-    pid_t makeWriter(const QByteArray &target,
+    // Makes a writer of the file: it holds the file's lock, waits on the gate (unless
+    // the writers are let go already) and on the file's writer before it.
+    pid_t makeWriter(const QByteArray &target, const QByteArray &lockPath,
                      const std::function<void(int gate, int before)> &write)
     {
         std::lock_guard lock(m_mutex);
@@ -46,7 +83,8 @@ public:
         const auto before = m_lastWriters.find(target);
         const int after = before != m_lastWriters.end() ? before->second : -1;
         const int gate = m_letGo ? -1 : m_ends[0];
-        std::vector<int> kept{gate, after};
+        const int fileLock = lockOf(target, lockPath);
+        std::vector<int> kept{gate, after, fileLock};
         std::sort(kept.begin(), kept.end());
         const int openLimit = openDescriptorLimit();
         const pid_t writer = ::fork();
@@ -58,8 +96,17 @@ public:
             sigset_t none;
             sigemptyset(&none);
             ::sigprocmask(SIG_SETMASK, &none, nullptr);
+            // Held already when this process took it; else (a writer of an earlier run
+            // still holds it) waited for, so that this content follows that one.
+            takeLastWriteLock(fileLock, LOCK_EX);
             write(gate, after);
             ::_exit(1);
+        }
+        // The writer holds the lock alone when it was made after the writers were let
+        // go, or when it waits for the lock itself.
+        if (fileLock >= 0 && (m_letGo || !m_locks.contains(target))) {
+            ::close(fileLock);
+            m_locks.erase(target);
         }
         if (writer < 0)
             return writer;
@@ -69,6 +116,8 @@ public:
         return writer;
     }
 
+    // The writers hold the locks from now on: the next start reads each file once its
+    // writer is done with it.
     void letGo()
     {
         std::lock_guard lock(m_mutex);
@@ -78,14 +127,39 @@ public:
                 ::close(end);
             end = -1;
         }
+        for (const auto &[target, fileLock] : m_locks)
+            ::close(fileLock);
+        m_locks.clear();
+    }
+
+    void hold()
+    {
+        std::lock_guard lock(m_mutex);
+        m_letGo = false;
     }
 
 private:
+    // The file's lock for a writer: taken by this process until it lets the writers go,
+    // so that it is held from before the process ends, and shared with its writers; when
+    // another process holds it (a writer of an earlier run), the writer waits for it
+    // itself. -1 when there is none.
+    int lockOf(const QByteArray &target, const QByteArray &lockPath)
+    {
+        if (const auto held = m_locks.find(target); held != m_locks.end())
+            return held->second;
+        const int fileLock = openLastWriteLock(lockPath, true);
+        if (fileLock >= 0 && ::flock(fileLock, LOCK_EX | LOCK_NB) == 0)
+            m_locks[target] = fileLock;
+        return fileLock;
+    }
+
     std::mutex m_mutex;
     int m_ends[2] = {-1, -1};
     bool m_letGo = false;
     // A descriptor of the last writer of each file, readable once it has ended.
     std::map<QByteArray, int> m_lastWriters;
+    // The lock of each file taken while the writers are held.
+    std::map<QByteArray, int> m_locks;
 };
 
 // What tells one file from another under the same name: a file saved meanwhile is a new
@@ -194,7 +268,8 @@ bool writeWhenLetGo(const QString &path, const QByteArray &content)
         ".last-" + QByteArray::number(qint64(::getpid())) + '-' + QByteArray::number(made++);
     job.content = content;
     const pid_t writer = LastWriteGate::instance().makeWriter(
-        job.target, [&job](int gate, int after) { writeLastContent(job, gate, after); });
+        job.target, lastWriteLockPath(job.target),
+        [&job](int gate, int after) { writeLastContent(job, gate, after); });
     if (writer < 0)
         return false;
     reapWhenEnded(writer);
@@ -204,6 +279,20 @@ bool writeWhenLetGo(const QString &path, const QByteArray &content)
 void letLastWritesStart()
 {
     LastWriteGate::instance().letGo();
+}
+
+void holdLastWrites()
+{
+    LastWriteGate::instance().hold();
+}
+
+void waitForLastWrite(const QString &path)
+{
+    const int fileLock = openLastWriteLock(lastWriteLockPath(QFile::encodeName(path)), false);
+    if (fileLock < 0)
+        return;
+    takeLastWriteLock(fileLock, LOCK_SH);
+    ::close(fileLock);
 }
 
 } // namespace Platform

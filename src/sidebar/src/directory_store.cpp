@@ -110,8 +110,9 @@ void DirectoryStore::takeStored(const Core::Result<QByteArray> &content)
 
 DirectoryStore::~DirectoryStore()
 {
-    if (flush())
-        QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    // The writes that ended already tell what they saved, so that the icon files they
+    // replaced go; the writes still under way go on by themselves, and are not waited for.
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
 }
 
 QString DirectoryStore::defaultBaseDir()
@@ -182,26 +183,18 @@ SidebarCategory DirectoryStore::defaultCategory()
     return SidebarCategory::make(name);
 }
 
-void DirectoryStore::save(std::function<void()> whenSaved)
+void DirectoryStore::save(Core::BackgroundSaver::Then afterSaved)
 {
     m_unwrittenDefaultCategory.reset();
-    m_file.save(m_tree.categories(),
-                [whenSaved = std::move(whenSaved)](const Core::Result<void> &written) {
-                    if (written && whenSaved)
-                        whenSaved();
-                });
+    m_file.save(m_tree.categories(), {}, std::move(afterSaved));
 }
 
-bool DirectoryStore::flush()
-{
-    return bool(m_file.waitUntilSaved());
-}
-
-void DirectoryStore::change(const std::function<void()> &edit, std::function<void()> whenSaved)
+void DirectoryStore::change(const std::function<void()> &edit,
+                            Core::BackgroundSaver::Then afterSaved)
 {
     Q_EMIT categoriesAboutToChange();
     edit();
-    save(std::move(whenSaved));
+    save(std::move(afterSaved));
     Q_EMIT categoriesChanged();
 }
 
@@ -309,12 +302,12 @@ void DirectoryStore::deleteCategory(QUuid id)
     const std::optional<SidebarCategory> removed = found ? std::optional(*found) : std::nullopt;
     change(
         [&] { m_tree.categories().removeIf([&](const SidebarCategory &c) { return c.id == id; }); },
-        [this, removed] {
+        [icons = m_icons, removed] {
             if (!removed)
                 return;
-            m_icons.remove(removed->customIconFile);
+            icons.remove(removed->customIconFile);
             for (const auto &directory : removed->directories)
-                removeIconFiles(directory);
+                icons.removeAll(directory);
         });
 }
 
@@ -462,18 +455,13 @@ void DirectoryStore::moveDirectoryToCategory(QUuid id, QUuid categoryId,
     });
 }
 
-void DirectoryStore::removeIconFiles(const RegisteredDirectory &directory) const
-{
-    m_icons.removeAll(directory);
-}
-
 void DirectoryStore::deleteDirectory(QUuid id)
 {
     auto removed = std::make_shared<std::optional<RegisteredDirectory>>();
     change([&] { *removed = m_tree.removeDirectory(id); },
-           [this, removed] {
+           [icons = m_icons, removed] {
                if (*removed)
-                   removeIconFiles(**removed);
+                   icons.removeAll(**removed);
            });
 }
 

@@ -1,8 +1,25 @@
 #include "sidebar/directory_store.h"
 
+#include <memory>
+#include <optional>
+
 namespace Sidebar {
 
 using Core::RegisteredDirectory;
+
+namespace {
+
+// Edits the appearance of a folder or a category; the icon file that it no longer
+// names, if any, for going once the tree is saved.
+template <typename Owner>
+std::optional<QString> editedIcon(Owner &owner, const std::function<void(Owner &)> &edit)
+{
+    const std::optional<QString> before = owner.customIconFile;
+    edit(owner);
+    return owner.customIconFile != before ? before : std::nullopt;
+}
+
+} // namespace
 
 // Every appearance edit follows one order: a new icon file is complete on disk before
 // any record names it, and a replaced file goes only after the tree that no longer
@@ -14,13 +31,9 @@ bool DirectoryStore::editDirectoryAppearance(const QUuid &directoryId,
     RegisteredDirectory *found = m_tree.findDirectory(directoryId);
     if (!found)
         return false;
-    const std::optional<QString> before = found->customIconFile;
-    change([&] { edit(*found); },
-           [this, before, directoryId] {
-               const std::optional<RegisteredDirectory> now = directory(directoryId);
-               if (!now || now->customIconFile != before)
-                   m_icons.remove(before);
-           });
+    const auto replaced = std::make_shared<std::optional<QString>>();
+    change([&] { *replaced = editedIcon(*found, edit); },
+           [icons = m_icons, replaced] { icons.remove(*replaced); });
     return true;
 }
 
@@ -30,13 +43,9 @@ bool DirectoryStore::editCategoryAppearance(const QUuid &id,
     SidebarCategory *found = m_tree.category(id);
     if (!found)
         return false;
-    const std::optional<QString> before = found->customIconFile;
-    change([&] { edit(*found); },
-           [this, before, id] {
-               const SidebarCategory *now = m_tree.category(id);
-               if (!now || now->customIconFile != before)
-                   m_icons.remove(before);
-           });
+    const auto replaced = std::make_shared<std::optional<QString>>();
+    change([&] { *replaced = editedIcon(*found, edit); },
+           [icons = m_icons, replaced] { icons.remove(*replaced); });
     return true;
 }
 

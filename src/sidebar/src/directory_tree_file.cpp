@@ -47,6 +47,7 @@ Core::Result<QByteArray> DirectoryTreeFile::read(Platform::FileSystem &fileSyste
     // FIFO would hold the start, waiting for a writer) or longer than any list of folders
     // is unreadable, and kept aside like any other.
     constexpr qint64 longestFile = qint64(16) << 20;
+    (void)Core::BackgroundSaver::waitForWrites(filePath);
     return fileSystem.readSmallFile(filePath, longestFile);
 }
 
@@ -99,7 +100,7 @@ Core::Result<void> DirectoryTreeFile::keepUnreadableFileAside(const QString &fil
 }
 
 void DirectoryTreeFile::save(const QList<SidebarCategory> &categories,
-                             Core::BackgroundSaver::Done done)
+                             Core::BackgroundSaver::Done done, Core::BackgroundSaver::Then then)
 {
     const auto report = [done = std::move(done)](const Core::Result<void> &written) {
         if (!written)
@@ -111,7 +112,7 @@ void DirectoryTreeFile::save(const QList<SidebarCategory> &categories,
     // Written once the file is read, with the tree of then.
     if (m_unread)
         return;
-    m_saver.save(encodeCategories(categories), report);
+    m_saver.save(encodeCategories(categories), report, std::move(then));
 }
 
 } // namespace Sidebar

@@ -1,5 +1,6 @@
 #include "sidebar/directory_store.h"
 
+#include "core/background_saver.h"
 #include "core/uuid_text.h"
 #include "platform/fake_file_system.h"
 #include "platform/file_system.h"
@@ -75,7 +76,7 @@ QSet<QUuid> allIds(const QList<SidebarCategory> &categories)
 // run.
 bool settle(DirectoryStore &store)
 {
-    const bool saved = store.flush();
+    const bool saved = bool(Core::BackgroundSaver::waitForWrites(store.filePath()));
     QCoreApplication::processEvents();
     return saved;
 }
@@ -1047,8 +1048,8 @@ void TestDirectoryStore::replacedIconsGoOnlyAfterTheSave()
     }
 }
 
-// Written off the main thread, the tree that no longer names the old icon may land as the
-// application quits: the icon still goes then.
+// Written off the main thread, the tree that no longer names the old icon may land after
+// the store went: the icon still goes then.
 void TestDirectoryStore::anIconReplacedAsTheStoreGoesGoesToo()
 {
     Fixture f;
@@ -1061,7 +1062,9 @@ void TestDirectoryStore::anIconReplacedAsTheStoreGoesGoesToo()
     const QDir icons(f.store->iconsDir());
     QCOMPARE(icons.entryList(QDir::Files).size(), 1);
     f.store->setSymbol(two, QStringLiteral("star.fill"));
+    const QString file = f.store->filePath();
     f.store.reset();
+    QVERIFY(Core::BackgroundSaver::waitForWrites(file));
     QVERIFY(icons.entryList(QDir::Files).isEmpty());
 }
 

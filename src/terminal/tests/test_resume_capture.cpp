@@ -185,6 +185,7 @@ void TestResumeCapture::savedWorkStaysInTheOwnerOnlyFileAndOutOfLogs()
     saver.add(&f.store);
     saver.applicationDeactivated();
     QVERIFY(settings.defaults.flush());
+    QVERIFY(Core::BackgroundSaver::waitForWrites(settings.defaults.filePath()));
 
     QFile file(settings.defaults.filePath());
     QVERIFY(file.open(QIODevice::ReadOnly));

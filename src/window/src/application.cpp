@@ -124,12 +124,10 @@ int Application::exec()
     // is not waited for: a read stuck on a share never ends, and the process ends around
     // it, letting go of its bus names with its connection.
     m_windows->deleteWindows();
-    // The last settings go to their savers without waiting for the disk; what is not
-    // written yet is handed to writers that outlive the application, so that a disk that
-    // does not answer holds them alone.
+    // The last settings go to their savers without waiting for the disk (the registered
+    // folders went at each change); what is not written yet is handed to writers that
+    // outlive the application, so that a disk that does not answer holds them alone.
     (void)m_defaults.flush();
-    if (m_directories)
-        (void)m_directories->flush();
     const bool handedOver = Core::BackgroundSaver::handOverAtQuit();
     // A font search in hand would have the application object wait for it as it goes.
     if (!handedOver && !Core::Work::shared().busy() && !Tools::isReadingContent() &&
@@ -209,11 +207,20 @@ struct Application::StartReads
 };
 
 template <typename Answer>
-void Application::readAtStart(const QString &path, std::function<Answer()> read,
-                              std::function<void(Answer)> take)
+void Application::readAtStart(const QString &path, const QString &file,
+                              std::function<Answer()> read, std::function<void(Answer)> take)
 {
     const std::shared_ptr<StartReads> reads = m_startReads;
     ++reads->unanswered;
+    // The file's last content of a run that quit may still be on its way to the disk:
+    // read before it lands and saved over afterwards, one run's changes would be lost.
+    // The wait holds the reading thread alone, and the patience gives up on it as on a
+    // disk that does not answer.
+    if (!file.isEmpty())
+        read = [file, read = std::move(read)] {
+            Platform::waitForLastWrite(file);
+            return read();
+        };
     const bool asked = Core::Work::shared().ask<Answer>(
         Core::WorkShare::disk(path), this, std::move(read),
         [reads, take = std::move(take)](Answer answer) {
@@ -237,7 +244,8 @@ void Application::readStores(std::function<void()> then)
     if (!m_defaults.isRead()) {
         const QString path = m_defaults.filePath();
         readAtStart<Core::UserDefaults::Stored>(
-            path, [fileSystem, path] { return Core::UserDefaults::readStored(*fileSystem, path); },
+            path, path,
+            [fileSystem, path] { return Core::UserDefaults::readStored(*fileSystem, path); },
             [this](Core::UserDefaults::Stored stored) {
                 if (m_locale)
                     qCWarning(lcApplication) << "the settings file answered after the start";
@@ -246,7 +254,7 @@ void Application::readStores(std::function<void()> then)
     }
     const QString directories = Sidebar::DirectoryStore::defaultBaseDir();
     readAtStart<Platform::Result<QByteArray>>(
-        directories,
+        directories, QDir(directories).filePath(QStringLiteral("directories.json")),
         [fileSystem, directories] {
             return Sidebar::DirectoryStore::readStored(*fileSystem, directories);
         },
@@ -260,7 +268,8 @@ void Application::readStores(std::function<void()> then)
         });
     const QString remote = Remote::Server::remoteIdentityFolder();
     readAtStart<Remote::Server::StoredRemoteIdentity>(
-        remote, [remote] { return Remote::Server::StoredRemoteIdentity::read(remote); },
+        remote, remote + QLatin1Char('/') + Remote::Server::RemoteIdentity::fileName,
+        [remote] { return Remote::Server::StoredRemoteIdentity::read(remote); },
         [this](Remote::Server::StoredRemoteIdentity stored) {
             if (!m_remoteServer) {
                 m_remoteStored =
@@ -276,7 +285,7 @@ void Application::readStores(std::function<void()> then)
     // Until it answers the menus offer none of them, rather than read it themselves.
     App::setUserFolders({});
     readAtStart<App::UserFolders>(
-        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation),
+        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation), {},
         &App::readUserFolders,
         [](App::UserFolders folders) { App::setUserFolders(std::move(folders)); });
     const std::shared_ptr<StartReads> reads = m_startReads;

@@ -11,6 +11,7 @@
 #include "platform/fake_desktop_notifications.h"
 #include "platform/fake_file_system.h"
 #include "platform/fake_volumes.h"
+#include "platform/last_writes.h"
 #include "platform/older_preferences.h"
 #include "remote_server/remote_identity.h"
 #include "remote_server/remote_server.h"
@@ -104,6 +105,23 @@ protected:
     }
 };
 
+QByteArray contentOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The settings file's content with one value, as the store writes it.
+QByteArray settingsHolding(const QString &scratch, const QString &key, int value)
+{
+    {
+        Core::UserDefaults written(scratch);
+        written.setValue(key, value);
+    }
+    (void)Core::BackgroundSaver::waitForWrites(scratch);
+    return contentOf(scratch);
+}
+
 } // namespace
 
 class TestUiApplication : public QObject
@@ -135,6 +153,8 @@ private Q_SLOTS:
     void quittingLetsGoOfTheBusNamesFirst();
     void theFirstWindowOpensWhileTheStoresFilesHang();
     void aTerminationSignalWhileTheStoresAreReadQuits();
+    void theStartReadsTheSettingsOnceTheLastRunsWriterIsDone();
+    void settingsStillBeingWrittenWhenThePatienceEndsStartUnread();
 
 private:
     Application *start(const QStringList &arguments = {QStringLiteral("velmora")},
@@ -675,12 +695,9 @@ void TestUiApplication::theFirstWindowOpensWhileTheStoresFilesHang()
     {
         Sidebar::DirectoryStore before(*m_fixture->fakeServices.fileSystem, folders);
         QVERIFY(before.addCategory(QStringLiteral("Mine")));
-        QVERIFY(before.flush());
     }
-    const auto contentOf = [](const QString &path) {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    };
+    QVERIFY(Core::BackgroundSaver::waitForWrites(foldersFile));
+    QVERIFY(Core::BackgroundSaver::waitForWrites(settingsFile));
     const QByteArray settingsOnDisk = contentOf(settingsFile);
     const QByteArray foldersOnDisk = contentOf(foldersFile);
     Platform::Services services = Platform::makeFakeServices();
@@ -722,7 +739,7 @@ void TestUiApplication::theFirstWindowOpensWhileTheStoresFilesHang()
         QVERIFY(settings.hasStoredValue(QStringLiteral("browserTabs")));
         QVERIFY(directories.addDirectory(m_fixture->tree.folder(QStringLiteral("f"))));
         QVERIFY(!settings.flush());
-        QVERIFY(directories.flush());
+        QVERIFY(Core::BackgroundSaver::waitForWrites(foldersFile));
         QCOMPARE(contentOf(settingsFile), settingsOnDisk);
         QCOMPARE(contentOf(foldersFile), foldersOnDisk);
 
@@ -768,6 +785,76 @@ void TestUiApplication::aTerminationSignalWhileTheStoresAreReadQuits()
     QCoreApplication::processEvents();
     QVERIFY(!app.isStarted());
     QVERIFY(app.windows().isEmpty());
+}
+
+// A run quit while its disk was slow: its last settings are on their way to the file,
+// by a writer that outlives it, when the next start reads the file. The start reads it
+// once the writer has renamed the new content over it, so the quit's last changes are
+// neither read as the older ones nor saved over by this run.
+void TestUiApplication::theStartReadsTheSettingsOnceTheLastRunsWriterIsDone()
+{
+    const QString settingsFile = m_fixture->tree.path(QStringLiteral("quit/settings.json"));
+    const QString key = QStringLiteral("changedBeforeTheQuit");
+    (void)settingsHolding(settingsFile, key, 1);
+    Platform::holdLastWrites();
+    QVERIFY(Platform::writeWhenLetGo(
+        settingsFile,
+        settingsHolding(m_fixture->tree.path(QStringLiteral("scratch.json")), key, 2)));
+    const auto letGo = qScopeGuard([] {
+        Platform::letLastWritesStart();
+        (void)TestSupport::waitForBackgroundWork();
+    });
+    m_fixture->keyMonitor.reset();
+    Core::UserDefaults settings(settingsFile, Core::UserDefaults::Reading::Later);
+    Application app(Platform::makeFakeServices(), settings);
+    app.setStorePatience(TestSupport::heldPatience());
+    app.start({QStringLiteral("velmora")});
+
+    // The quit's process ends.
+    Platform::letLastWritesStart();
+    VEL_TRY_VERIFY(app.isStarted());
+    QVERIFY(settings.isRead());
+    QCOMPARE(settings.integer(key), 2);
+    QVERIFY(settings.flush());
+    QVERIFY(Core::BackgroundSaver::waitForWrites(settingsFile));
+    const Core::UserDefaults written(settingsFile);
+    QCOMPARE(written.integer(key), 2);
+    QVERIFY(written.hasStoredValue(QStringLiteral("browserTabs")));
+}
+
+// The writer of the run that quit does not end within the start's patience (its disk
+// hangs): the store starts unread, as when the file does not answer, and writes nothing
+// over the file; it takes the new content once the writer is done.
+void TestUiApplication::settingsStillBeingWrittenWhenThePatienceEndsStartUnread()
+{
+    const QString settingsFile = m_fixture->tree.path(QStringLiteral("quit/settings.json"));
+    const QString key = QStringLiteral("changedBeforeTheQuit");
+    const QByteArray older = settingsHolding(settingsFile, key, 1);
+    Platform::holdLastWrites();
+    QVERIFY(Platform::writeWhenLetGo(
+        settingsFile,
+        settingsHolding(m_fixture->tree.path(QStringLiteral("scratch.json")), key, 2)));
+    const auto letGo = qScopeGuard([] {
+        Platform::letLastWritesStart();
+        (void)TestSupport::waitForBackgroundWork();
+    });
+    m_fixture->keyMonitor.reset();
+    Core::UserDefaults settings(settingsFile, Core::UserDefaults::Reading::Later);
+    Application app(Platform::makeFakeServices(), settings);
+    std::function<void()> giveUp;
+    app.setStorePatience(TestSupport::heldPatience(&giveUp));
+    app.start({QStringLiteral("velmora")});
+    VEL_TRY_VERIFY(giveUp);
+    giveUp();
+    VEL_TRY_VERIFY(app.isStarted());
+    QVERIFY(!settings.isRead());
+    QVERIFY(settings.hasStoredValue(QStringLiteral("browserTabs")));
+    QVERIFY(!settings.flush());
+    QCOMPARE(contentOf(settingsFile), older);
+
+    Platform::letLastWritesStart();
+    VEL_TRY_VERIFY(settings.isRead());
+    QCOMPARE(settings.integer(key), 2);
 }
 
 VEL_TEST_MAIN(TestUiApplication)

@@ -28,10 +28,11 @@ namespace Core {
 // stored text "true" never reads as a Boolean. A separate registration domain holds
 // defaults: it answers reads while nothing is stored and is never written to disk.
 // Writes are coalesced and saved atomically on a thread of their own, so that the window
-// never waits for the disk; flush() saves at once and waits for the write (within a
-// bound; once the application quits it waits not at all, and what is not written when
-// the application ends goes to a writer that outlives it, see BackgroundSaver). Each
-// change of a stored value announces its key through valueChanged().
+// never waits for the disk; flush() hands the changes over at once and waits for
+// nothing (what is not written when the application ends goes to a writer that
+// outlives it, see BackgroundSaver). A store made again on the file reads what the one
+// before handed over. Each change of a stored value announces its key through
+// valueChanged().
 class UserDefaults : public QObject
 {
     Q_OBJECT
@@ -62,7 +63,8 @@ public:
         QVariantMap values;
     };
 
-    // Loads filePath when it exists. A file that cannot be parsed is moved aside (a
+    // Loads filePath when it exists, on the calling thread, after the writes of the file
+    // that this process handed over before. A file that cannot be parsed is moved aside (a
     // ".broken" suffix), so nothing the user had is overwritten by the next save.
     explicit UserDefaults(const QString &filePath, QObject *parent = nullptr);
     // Reading::Later: the store starts unread, answering with the registered values. An
@@ -124,9 +126,8 @@ public:
     // Calls onChange whenever the key's stored value changes, while context lives.
     void observe(const QString &key, QObject *context, std::function<void()> onChange);
 
-    // Writes pending changes now and waits until they are on disk, at most
-    // BackgroundSaver::lastWriteBound (not at all once the application quits); false
-    // when they are not. An unread store writes nothing and answers false.
+    // Hands pending changes to the saver now, without waiting for the disk; false when
+    // nothing is written: an unread store writes nothing.
     bool flush();
 
 Q_SIGNALS:

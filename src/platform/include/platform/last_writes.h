@@ -16,6 +16,11 @@ namespace Platform {
 // that whoever reads the file meanwhile reads the old content or the new, whole; and it
 // replaces the file only while it is still the one that was there when the writer
 // started: a next start of the application that saved it meanwhile has the newer word.
+// The writer holds a lock of the file's (in the user's runtime folder, never on the
+// file's disk) from before the application ends until its content is renamed over the
+// file and the folder synced: a next start that reads the file first waits for it
+// (waitForLastWrite), so it neither reads the older content and then saves over the
+// newer, nor has its own save replaced by the writer's.
 // Only calls that are safe after fork() run in the writer.
 // A second writer for the same file waits for the one before it to end.
 // False when no writer could be made: nothing is written then.
@@ -24,5 +29,14 @@ bool writeWhenLetGo(const QString &path, const QByteArray &content);
 // Lets the writers go: called as the last thing before the process ends. Writers made
 // afterwards start at once.
 void letLastWritesStart();
+// For tests that play several quits in a process that goes on: writers made from now on
+// wait for letLastWritesStart() again.
+void holdLastWrites();
+
+// Waits until the writer of the file at `path` that an application which quit made
+// (this process or one before it) has renamed its content over the file or given up; at
+// once when there is none. It waits without a bound, since the writer waits on the
+// file's disk: call it on a thread that may wait on that disk, before reading the file.
+void waitForLastWrite(const QString &path);
 
 } // namespace Platform

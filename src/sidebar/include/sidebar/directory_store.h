@@ -52,8 +52,8 @@ public:
     DirectoryStore(Platform::FileSystem &fileSystem, const QString &baseDir, Stored stored,
                    DefaultCategoryName defaultCategoryName = {}, Runner askDisk = {},
                    QObject *parent = nullptr);
-    // Waits for the last write (within a bound) and takes the steps that follow it, so
-    // that icons replaced just before quitting go too.
+    // Waits for nothing: the writes under way go on, and the icons they replaced go
+    // after them.
     ~DirectoryStore() override;
 
     // Makes the base folder and its Icons folder when missing and reads the file, as the
@@ -79,10 +79,9 @@ public:
     // folder), on a thread of its own: the edit is announced at once, the write follows.
     // A file that could not be read at start-up is first kept aside under a ".broken"
     // name, so the user's folders are never lost to the fallback tree; when that fails,
-    // nothing is written. `whenSaved` runs on the main thread once the tree is on disk.
-    void save(std::function<void()> whenSaved = {});
-    // Waits until the last tree is on disk, within a bound; what quitting and tests do.
-    bool flush();
+    // nothing is written. `afterSaved` runs on the writing thread once the tree is on
+    // disk, also after the store is gone: it holds what it uses by value.
+    void save(Core::BackgroundSaver::Then afterSaved = {});
     // The interface language changed: every category that still has the default name,
     // in any language the store knows, takes the default name in the new language. A
     // name the user gave stays.
@@ -143,8 +142,6 @@ public:
     void moveDirectory(QUuid id, QUuid parentId, qsizetype index);
     void moveDirectoryToCategory(QUuid id, QUuid categoryId, std::optional<qsizetype> index = {});
 
-    // Deletes the icon files of the folder and every folder below it.
-    void removeIconFiles(const Core::RegisteredDirectory &directory) const;
     // The sidebar's removal of a folder: take it out, delete its icons, save.
     void deleteDirectory(QUuid id);
 
@@ -176,8 +173,9 @@ Q_SIGNALS:
 private:
     void load(const Core::Result<QByteArray> &content);
     // Announces the coming edit, runs it, hands the tree to be saved and announces the
-    // result. `whenSaved` runs once the tree is on disk: replaced icon files go only then.
-    void change(const std::function<void()> &edit, std::function<void()> whenSaved = {});
+    // result. `afterSaved` runs once the tree is on disk, as save() says: replaced icon
+    // files go only then.
+    void change(const std::function<void()> &edit, Core::BackgroundSaver::Then afterSaved = {});
     // Reads and writes the icon off the main thread, then hands its name (none when it
     // failed) to `apply` on the main thread.
     void writeIcon(const QString &imagePath, const QUuid &ownerId, IconFolder::Owner owner,

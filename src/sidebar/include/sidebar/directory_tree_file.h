@@ -40,7 +40,8 @@ public:
     // The tree the file holds; `fallback` makes the one category of a missing or
     // unreadable file.
     Loaded load(const std::function<SidebarCategory()> &fallback);
-    // The file's bytes as load reads them, on any thread: it may wait on the disk.
+    // The file's bytes as load reads them, on any thread: it may wait on the disk, and
+    // comes after the writes of the file that this process handed over before.
     static Core::Result<QByteArray> read(Platform::FileSystem &fileSystem, const QString &filePath);
     // The tree of bytes read so (or of the refusal to read them), as load gives it.
     Loaded loadFrom(const Core::Result<QByteArray> &read,
@@ -50,11 +51,11 @@ public:
     void setUnread(bool unread) { m_unread = unread; }
     bool isUnread() const { return m_unread; }
     // Hands the tree to the writing thread and returns at once; `done` is told on the
-    // main thread how the write that took it ended. The writing thread first keeps an
-    // unreadable file aside; when it cannot, nothing is written and `done` is told so.
-    void save(const QList<SidebarCategory> &categories, Core::BackgroundSaver::Done done = {});
-    // Waits until the last tree handed over is written, within the saver's bound.
-    Core::Result<void> waitUntilSaved() { return m_saver.waitUntilSaved(); }
+    // main thread how the write that took it ended, and `then` follows the write on the
+    // writing thread. The writing thread first keeps an unreadable file aside; when it
+    // cannot, nothing is written and `done` is told so.
+    void save(const QList<SidebarCategory> &categories, Core::BackgroundSaver::Done done = {},
+              Core::BackgroundSaver::Then then = {});
 
 private:
     static Core::Result<void> keepUnreadableFileAside(const QString &filePath,

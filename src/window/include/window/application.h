@@ -108,8 +108,10 @@ private:
     // saved tabs' folders answered.
     struct StartReads;
     void readStores(std::function<void()> then);
+    // Reads on the threads of `path`'s disk; `file`, if any, is one of ours that a run
+    // which quit may still be writing.
     template <typename Answer>
-    void readAtStart(const QString &path, std::function<Answer()> read,
+    void readAtStart(const QString &path, const QString &file, std::function<Answer()> read,
                      std::function<void(Answer)> take);
     void startWithStores();
     void openFirstWindows(const QHash<QString, bool> &folders);
