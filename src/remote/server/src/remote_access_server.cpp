@@ -8,6 +8,7 @@
 #include "core/localized_text.h"
 #include "core/logging.h"
 #include "platform/host_name.h"
+#include "platform/last_writes.h"
 #include "platform/private_file.h"
 #include "remote_protocol/remote_relay.h"
 #include "remote_protocol/remote_replay_memory.h"
@@ -103,7 +104,12 @@ void RemoteAccessServer::readStoredFile()
         work->whenRoom(share, this, [this] { readStoredFile(); });
     };
     const bool asked = work->ask<StoredRemoteIdentity>(
-        share, this, [read = m_setup.readStored, folder = m_setup.folder] { return read(folder); },
+        share, this,
+        [read = m_setup.readStored, folder = m_setup.folder] {
+            // As at the start: a run that quit may still be writing the file's last content.
+            Platform::waitForLastWrite(folder + QLatin1Char('/') + RemoteIdentity::fileName);
+            return read(folder);
+        },
         [this](StoredRemoteIdentity stored) {
             takeStored(stored);
             Q_EMIT changed();

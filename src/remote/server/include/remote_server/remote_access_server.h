@@ -86,8 +86,8 @@ public:
     void stop();
     void setEnabled(bool on);
     void regeneratePairing();
-    // Waits until the identity handed to be written is on disk, within a bound; the
-    // writes happen off the main thread.
+    // Waits until the identity handed to be written is on disk (the writes happen off the
+    // main thread); for tests, which read the file afterwards.
     bool flush();
 
     // Whether remote.json has been read; until then the switch stays off and nothing runs.
