@@ -4,6 +4,10 @@
 
 #include <QMutexLocker>
 
+#include <array>
+#include <climits>
+#include <cstdio>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -277,12 +281,13 @@ namespace {
 // "FOLDER/#NUMBER (deleted)", is named by its folder.
 QString pathOfDescriptor(int fd)
 {
-    const QByteArray link = "/proc/self/fd/" + QByteArray::number(fd);
-    QByteArray target(4096, Qt::Uninitialized);
-    const ssize_t length = ::readlink(link.constData(), target.data(), size_t(target.size()));
+    char link[32];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    std::array<char, PATH_MAX> read{};
+    const ssize_t length = ::readlink(link, read.data(), read.size());
     if (length < 0)
         return {};
-    target.truncate(length);
+    QByteArray target(read.data(), length);
     if (target.endsWith(" (deleted)") && target.mid(target.lastIndexOf('/') + 1).startsWith('#'))
         target.truncate(target.lastIndexOf('/'));
     return PathCodec::decode(target);

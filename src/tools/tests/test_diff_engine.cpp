@@ -10,10 +10,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <vector>
 
 #include <fcntl.h>
@@ -46,32 +48,51 @@ QStringList shown(const QList<DiffLine> &lines)
 }
 
 // The textbook diff: the whole (m+1) x (n+1) table of suffix lengths, walked from the
-// start, removing before adding where either keeps the length.
+// start, removing before adding where either keeps the length. Lines are compared by
+// number, since the table takes m x n comparisons.
 QStringList tableDiff(const QStringList &a, const QStringList &b)
 {
-    const qsizetype m = a.size();
-    const qsizetype n = b.size();
-    std::vector<std::vector<int>> t(size_t(m + 1), std::vector<int>(size_t(n + 1), 0));
-    for (qsizetype i = m - 1; i >= 0; --i)
-        for (qsizetype j = n - 1; j >= 0; --j)
-            t[i][j] = a[i] == b[j] ? t[i + 1][j + 1] + 1 : std::max(t[i + 1][j], t[i][j + 1]);
+    QHash<QString, int> numbers;
+    const auto numbered = [&numbers](const QStringList &lines) {
+        std::vector<int> out;
+        out.reserve(size_t(lines.size()));
+        for (const QString &line : lines) {
+            auto known = numbers.constFind(line);
+            if (known == numbers.cend())
+                known = numbers.insert(line, int(numbers.size()));
+            out.push_back(known.value());
+        }
+        return out;
+    };
+    const std::vector<int> x = numbered(a);
+    const std::vector<int> y = numbered(b);
+    const size_t m = x.size();
+    const size_t n = y.size();
+    const size_t width = n + 1;
+    std::vector<int> t((m + 1) * width, 0);
+    for (size_t i = m; i-- > 0;) {
+        int *row = t.data() + i * width;
+        const int *below = row + width;
+        for (size_t j = n; j-- > 0;)
+            row[j] = x[i] == y[j] ? below[j + 1] + 1 : std::max(below[j], row[j + 1]);
+    }
     QStringList out;
-    qsizetype i = 0;
-    qsizetype j = 0;
+    size_t i = 0;
+    size_t j = 0;
     while (i < m && j < n) {
-        if (a[i] == b[j]) {
-            out << QLatin1Char(' ') + a[i++];
+        if (x[i] == y[j]) {
+            out << QLatin1Char(' ') + a[qsizetype(i++)];
             ++j;
-        } else if (t[i + 1][j] >= t[i][j + 1]) {
-            out << QLatin1Char('-') + a[i++];
+        } else if (t[(i + 1) * width + j] >= t[i * width + j + 1]) {
+            out << QLatin1Char('-') + a[qsizetype(i++)];
         } else {
-            out << QLatin1Char('+') + b[j++];
+            out << QLatin1Char('+') + b[qsizetype(j++)];
         }
     }
     while (i < m)
-        out << QLatin1Char('-') + a[i++];
+        out << QLatin1Char('-') + a[qsizetype(i++)];
     while (j < n)
-        out << QLatin1Char('+') + b[j++];
+        out << QLatin1Char('+') + b[qsizetype(j++)];
     return out;
 }
 

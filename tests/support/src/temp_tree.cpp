@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cstring>
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -30,9 +32,9 @@ void removeTree(int parent, const char *name)
     const int folder = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (DIR *listing = folder >= 0 ? ::fdopendir(folder) : nullptr) {
         while (const dirent *entry = ::readdir(listing)) {
-            const QByteArray inner(entry->d_name);
-            if (inner != "." && inner != "..")
-                removeTree(::dirfd(listing), inner.constData());
+            const char *inner = entry->d_name;
+            if (std::strcmp(inner, ".") != 0 && std::strcmp(inner, "..") != 0)
+                removeTree(::dirfd(listing), inner);
         }
         ::closedir(listing);
     } else if (folder >= 0) {
@@ -59,10 +61,15 @@ QString TempTree::path(const QString &relative) const
 QString TempTree::file(const QString &relative, const QByteArray &content)
 {
     const QString full = path(relative);
-    QDir().mkpath(QFileInfo(full).absolutePath());
+    // Unbuffered: a buffered file allocates a buffer for each file written, and tests
+    // write thousands of small files.
     QFile f(full);
-    if (f.open(QIODevice::WriteOnly))
-        f.write(content);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        QDir().mkpath(QFileInfo(full).absolutePath());
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+            return full;
+    }
+    f.write(content);
     return full;
 }
 
@@ -84,7 +91,7 @@ QString TempTree::symlink(const QString &relative, const QString &target)
 QByteArray TempTree::read(const QString &relative) const
 {
     QFile f(path(relative));
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray{};
+    return f.open(QIODevice::ReadOnly | QIODevice::Unbuffered) ? f.readAll() : QByteArray{};
 }
 
 bool TempTree::exists(const QString &relative) const
