@@ -96,40 +96,47 @@ RemoteAccessServer::RemoteAccessServer(RemoteServerSetup setup, QObject *parent)
 
 void RemoteAccessServer::readStoredFile()
 {
-    const Core::WorkShare share = Core::WorkShare::disk(m_setup.folder);
-    Core::Work *work = m_setup.work;
-    // Refused by a disk with too much waiting: asked again once that disk answers, since
-    // remote access cannot serve, nor the file be written, without it.
-    const auto askAgain = [this, work, share] {
-        work->whenRoom(share, this, [this] { readStoredFile(); });
-    };
-    const bool asked = work->ask<StoredRemoteIdentity>(
-        share, this,
+    askOfFolderDisk<StoredRemoteIdentity>(
+        "read",
         [read = m_setup.readStored, folder = m_setup.folder] {
             // As at the start: a run that quit may still be writing the file's last content.
             Platform::waitForLastWrite(folder + QLatin1Char('/') + RemoteIdentity::fileName);
             return read(folder);
         },
-        [this](StoredRemoteIdentity stored) {
+        [this](const StoredRemoteIdentity &stored) {
             takeStored(stored);
             Q_EMIT changed();
             // The windows asked for no start while the switch was unknown.
             if (m_identity.enabled)
                 start();
-        },
-        askAgain);
+        });
+}
+
+template <typename Answer>
+void RemoteAccessServer::askOfFolderDisk(const char *what, std::function<Answer()> work,
+                                         std::function<void(const Answer &)> done)
+{
+    const Core::WorkShare share = Core::WorkShare::disk(m_setup.folder);
+    // Refused by a disk with too much waiting: asked again once that disk answers, since
+    // remote access can neither serve nor write its file without the answer.
+    const auto askAgain = [this, share, what, work, done] {
+        m_setup.work->whenRoom(
+            share, this, [this, what, work, done] { askOfFolderDisk<Answer>(what, work, done); });
+    };
+    const bool asked = m_setup.work->ask<Answer>(
+        share, this, work, [done](Answer answer) { done(answer); }, askAgain);
     if (!asked) {
-        qCWarning(lcRemote) << "the disk of the remote identity has too much waiting; it is "
-                               "read once that disk answers";
+        qCWarning(lcRemote) << "the disk of the remote identity has too much waiting; the" << what
+                            << "is asked again once that disk answers";
         askAgain();
     }
 }
 
 void RemoteAccessServer::takeStored(const StoredRemoteIdentity &read)
 {
-    m_read = true;
     const Core::Result<std::optional<RemoteIdentity>> &stored = read.identity;
     if (stored && *stored) {
+        m_read = true;
         m_identity = **stored;
         // A file left readable by others (by an older version, or by hand) is written
         // again owner-only.
@@ -137,28 +144,44 @@ void RemoteAccessServer::takeStored(const StoredRemoteIdentity &read)
             save();
         return;
     }
-    m_identity = RemoteIdentity::generate();
-    if (!stored)
+    if (!stored) {
         keepUnreadFileAside(stored.error());
+        return;
+    }
+    m_read = true;
+    m_identity = RemoteIdentity::generate();
     save();
 }
 
 void RemoteAccessServer::keepUnreadFileAside(const Core::Error &why)
 {
-    const Core::Result<QString> aside =
-        RemoteIdentity::keepAside(m_setup.folder, QDateTime::currentDateTimeUtc());
-    if (aside) {
-        qCWarning(lcRemote) << "the remote identity could not be read:" << why.message
-                            << "- kept aside as" << *aside;
-        return;
-    }
-    // Writing a new identity over a file that may hold the pairing would lose it for
-    // good: nothing is written this run, and without a stored switch nothing serves.
-    qCWarning(lcRemote) << "the remote identity could not be read:" << why.message
-                        << "- nor kept aside:" << aside.error().message
-                        << "- remote access stays stopped and the file untouched";
-    m_storedFileInTheWay = true;
-    hold();
+    // Until the file is out of the way the server counts as not read: nothing starts,
+    // switches or writes over it.
+    askOfFolderDisk<Core::Result<QString>>(
+        "move aside of an unread file",
+        [keepAside = m_setup.keepAside, folder = m_setup.folder] {
+            return keepAside(folder, QDateTime::currentDateTimeUtc());
+        },
+        [this, why](const Core::Result<QString> &aside) {
+            m_read = true;
+            m_identity = RemoteIdentity::generate();
+            if (aside) {
+                qCWarning(lcRemote) << "the remote identity could not be read:" << why.message
+                                    << "- kept aside as" << *aside;
+                save();
+                Q_EMIT changed();
+                return;
+            }
+            // Writing a new identity over a file that may hold the pairing would lose it
+            // for good: nothing is written this run, and without a stored switch nothing
+            // serves.
+            qCWarning(lcRemote) << "the remote identity could not be read:" << why.message
+                                << "- nor kept aside:" << aside.error().message
+                                << "- remote access stays stopped and the file untouched";
+            m_storedFileInTheWay = true;
+            hold();
+            Q_EMIT changed();
+        });
 }
 
 RemoteAccessServer::~RemoteAccessServer()
@@ -172,6 +195,7 @@ void RemoteAccessServer::start()
     if (m_running || m_starting || m_held || !m_read)
         return;
     m_starting = true;
+    m_startName.reset();
     const quint64 generation = ++m_generation;
     m_setup.hostName->lookUp(
         this, [this, generation](const QString &name) { finishStart(generation, name); });
@@ -200,11 +224,40 @@ void RemoteAccessServer::finishStart(quint64 generation, const QString &name)
     // A stop, switch-off or renewal came first: this start makes nothing.
     if (generation != m_generation || !m_starting)
         return;
+    m_startName = name;
+    if (m_seen)
+        serve();
+    else
+        openSeenFile();
+}
+
+void RemoteAccessServer::openSeenFile()
+{
+    // One open at a time; once asked it is seen through and kept for the starts to come,
+    // whether or not the start that asked still wants it.
+    if (m_openingSeen)
+        return;
+    m_openingSeen = true;
+    using Memory = std::shared_ptr<Protocol::RemoteReplayMemory>;
+    askOfFolderDisk<Memory>(
+        "open of the replay memory",
+        [folder = m_setup.folder] {
+            (void)Platform::ensurePrivateFolder(folder);
+            return replayMemoryInFile(folder + QLatin1Char('/') + seenFileName);
+        },
+        [this](const Memory &seen) {
+            m_openingSeen = false;
+            m_seen = seen;
+            // Only the start under way goes on: a stop or switch-off meanwhile has the say.
+            if (m_starting && m_startName)
+                serve();
+        });
+}
+
+void RemoteAccessServer::serve()
+{
     m_starting = false;
-    if (!m_seen) {
-        (void)Platform::ensurePrivateFolder(m_setup.folder);
-        m_seen = replayMemoryInFile(m_setup.folder + QLatin1Char('/') + seenFileName);
-    }
+    const QString name = *std::exchange(m_startName, std::nullopt);
     m_hub = std::make_unique<RemoteHub>(name, Protocol::RemoteSealer(m_identity.token, m_seen),
                                         m_sources.get(), m_sources.get());
     m_hub->setLocalAddress([this] {

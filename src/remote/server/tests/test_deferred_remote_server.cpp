@@ -203,7 +203,7 @@ void TestDeferredRemoteServer::switchedOnLoadsOnlyWhenStartedAndServesTheWindows
     startRemoteServerIfSwitchedOn(*server);
     QVERIFY(f.names && f.names->pendingCount() == 1);
     f.names->answer();
-    QVERIFY(server->isRunning());
+    VEL_TRY_VERIFY(server->isRunning());
     QCOMPARE(running.size(), 1);
     QCOMPARE(g_loads, 1);
 
@@ -321,7 +321,7 @@ void TestDeferredRemoteServer::withoutTheStartsReadTheFileIsReadOffTheMainThread
     // The stored switch is on: the server starts as the windows would have had it.
     QCOMPARE(f.names->pendingCount(), 1);
     f.names->answer();
-    QVERIFY(server->isRunning());
+    VEL_TRY_VERIFY(server->isRunning());
 }
 
 VEL_TEST_MAIN(TestDeferredRemoteServer)

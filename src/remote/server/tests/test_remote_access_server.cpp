@@ -16,7 +16,9 @@
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QThread>
 
+#include <atomic>
 #include <future>
 
 #include <sys/stat.h>
@@ -34,6 +36,8 @@ struct Fixture
     QString folder = tree.path(QStringLiteral("data/Velmora"));
     Platform::FakeHostName names;
     std::unique_ptr<RemoteAccessServer> server;
+    // Changes the setup of the servers made from here on.
+    std::function<void(RemoteServerSetup &)> adjust;
 
     Fixture() { make(); }
     // Made without remote.json, as when the start could not read it: the server reads it
@@ -64,6 +68,8 @@ struct Fixture
                                                 {QHostAddress(QStringLiteral("192.168.1.5"))}}};
         };
         setup.relayEndpoint = [] { return QString(); };
+        if (adjust)
+            adjust(setup);
         server = std::make_unique<RemoteAccessServer>(setup);
         if (wait == Wait::NotAtAll)
             return;
@@ -83,15 +89,63 @@ struct Fixture
         QCOMPARE(TestSupport::modeOf(file()), 0600);
         QCOMPARE(TestSupport::modeOf(folder), 0700);
     }
+    // Answers the name look-ups and waits for the start they let go on, which opens the
+    // replay memory's file off the main thread the first time.
+    void answerNames()
+    {
+        names.answer();
+        VEL_TRY_VERIFY(!server->isStarting());
+    }
     void startNow()
     {
         server->start();
-        names.answer();
+        answerNames();
     }
     void storeIdentity(const RemoteIdentity &identity)
     {
         QVERIFY(identity.save(folder));
         make();
+    }
+};
+
+// A disk that stops answering when the test holds it, until the test lets it go: `work`
+// gives every path one device with one thread, which hold() takes. Let go at the latest
+// when it goes.
+struct HeldDisk
+{
+    Core::Work work;
+    std::promise<void> answer;
+    bool answering = false;
+
+    explicit HeldDisk(int queued)
+        : work(Core::WorkLimits{.threadsPerDevice = 1, .queuedPerDevice = queued},
+               [](const QString &) -> std::uint64_t { return 1; })
+    {
+    }
+    void hold(const QString &path)
+    {
+        if (std::exchange(answering, false))
+            answer = {};
+        QVERIFY(work.run(Core::WorkShare::disk(path),
+                         [answered = answer.get_future().share()] { answered.wait(); }));
+    }
+    ~HeldDisk() { letGo(); }
+    HeldDisk(const HeldDisk &) = delete;
+    HeldDisk &operator=(const HeldDisk &) = delete;
+    void letGo()
+    {
+        if (!std::exchange(answering, true))
+            answer.set_value();
+    }
+    // Waits until what was queued for `path` before this call has answered: the device
+    // has one thread, which takes its work in order.
+    void waitForWhatWasAsked(const QString &path)
+    {
+        QObject context;
+        bool through = false;
+        QVERIFY(work.run(
+            Core::WorkShare::disk(path), &context, [] {}, [&] { through = true; }));
+        VEL_TRY_VERIFY(through);
     }
 };
 
@@ -125,6 +179,10 @@ private Q_SLOTS:
     void unsavedRenewalHoldsRemoteAccessStopped();
     void replayIsRefusedAfterARestart();
     void aRefusedReadIsAskedAgainOnceTheDiskAnswers();
+    void anUnreadFileIsSetAsideOnItsDisk_data();
+    void anUnreadFileIsSetAsideOnItsDisk();
+    void aStartWaitsForTheReplayFileOnItsDisk_data();
+    void aStartWaitsForTheReplayFileOnItsDisk();
 };
 
 void TestRemoteAccessServer::firstLaunchWritesAPrivateSwitchedOffIdentity()
@@ -265,7 +323,7 @@ void TestRemoteAccessServer::startsOnTheStoredPortWithoutWriting()
     f.server->start(); // a second start while the first waits makes nothing more
     QCOMPARE(f.names.pendingCount(), 1);
     QVERIFY(!f.server->isRunning());
-    f.names.answer();
+    f.answerNames();
     QVERIFY(f.server->isRunning());
     QCOMPARE(running.size(), 1);
     QCOMPARE(f.server->pairing()->port, free);
@@ -302,7 +360,7 @@ void TestRemoteAccessServer::switchingOffStopsEverything()
     OpenUmask umask;
     Fixture f;
     f.server->setEnabled(true);
-    f.names.answer();
+    f.answerNames();
     QVERIFY(f.server->isRunning());
     f.settle();
     QVERIFY(RemoteIdentity::load(f.folder)->enabled);
@@ -345,7 +403,7 @@ void TestRemoteAccessServer::renewalWritesNewSecrets()
     f.server->regeneratePairing();
     QCOMPARE(f.names.pendingCount(), 0);
     f.settle();
-    f.names.answer();
+    f.answerNames();
     QVERIFY(f.server->isRunning());
     QCOMPARE(f.server->pairing()->token, f.server->identity().token);
     f.settle();
@@ -379,7 +437,7 @@ void TestRemoteAccessServer::changesDuringAStartWin()
     // The first start's name arrives after the change (and, once the new secrets are on
     // disk, a renewal's own start with it).
     f.settle();
-    f.names.answer();
+    f.answerNames();
     QCOMPARE(f.server->isRunning(), runsAfterwards);
     QCOMPARE(f.server->hub() != nullptr, runsAfterwards);
     QCOMPARE(running.count(), runsAfterwards ? 2 : 1); // the stop, then the one real start
@@ -396,7 +454,7 @@ void TestRemoteAccessServer::unsavedSwitchOffHoldsRemoteAccessStopped()
 {
     Fixture f;
     f.server->setEnabled(true);
-    f.names.answer();
+    f.answerNames();
     QVERIFY(f.server->isRunning());
     // remote.json can no longer be replaced.
     f.settle();
@@ -422,7 +480,7 @@ void TestRemoteAccessServer::unsavedRenewalHoldsRemoteAccessStopped()
     f.tree.file(QStringLiteral("data/Velmora/remote.json/blocker"));
     f.server->regeneratePairing();
     f.settle();
-    f.names.answer();
+    f.answerNames();
     QVERIFY(!f.server->isRunning());
     QVERIFY(!f.server->statusText().isEmpty());
 }
@@ -489,6 +547,121 @@ void TestRemoteAccessServer::aRefusedReadIsAskedAgainOnceTheDiskAnswers()
     QCOMPARE(f.server->identity(), stored);
     // Switched on in the file: it starts as a handed-over identity would have been started.
     QCOMPARE(f.names.pendingCount(), 1);
+}
+
+void TestRemoteAccessServer::anUnreadFileIsSetAsideOnItsDisk_data()
+{
+    QTest::addColumn<bool>("movable");
+    QTest::newRow("moved aside") << true;
+    QTest::newRow("cannot be moved") << false;
+}
+
+// A remote.json that gave no identity is moved aside on its disk's threads, asked again
+// when that disk had too much waiting; until it is out of the way nothing is written over
+// it, and where it cannot be moved nothing is written at all and remote access stays off.
+void TestRemoteAccessServer::anUnreadFileIsSetAsideOnItsDisk()
+{
+    QFETCH(bool, movable);
+    HeldDisk disk(1); // made first: the servers use it
+    Fixture f;
+    const QByteArray unread = "token=t";
+    f.tree.file(QStringLiteral("data/Velmora/remote.json"), unread);
+    const auto asideNames = [&] {
+        return QDir(f.folder).entryList({QStringLiteral("remote.json.unread-*")});
+    };
+    // The disk is held, and its queue full: the move is refused at first.
+    disk.hold(f.folder);
+    QVERIFY(disk.work.run(Core::WorkShare::disk(f.folder), [] {}));
+    std::atomic<bool> movedOnTheMainThread = false;
+    f.adjust = [&](RemoteServerSetup &setup) {
+        setup.stored = StoredRemoteIdentity::read(f.folder);
+        setup.keepAside = [&, movable](const QString &folder,
+                                       const QDateTime &now) -> Core::Result<QString> {
+            if (QThread::currentThread() == qApp->thread())
+                movedOnTheMainThread = true;
+            if (!movable)
+                return Core::fail(QStringLiteral("held in place"), EBUSY);
+            return RemoteIdentity::keepAside(folder, now);
+        };
+    };
+    f.make(disk.work, Fixture::Wait::NotAtAll);
+    QVERIFY(!f.server->isRead());
+    f.server->setEnabled(true);
+    f.server->regeneratePairing();
+    QVERIFY(f.server->flush());
+    QCoreApplication::processEvents();
+    QVERIFY(asideNames().isEmpty());
+    QCOMPARE(f.tree.read(QStringLiteral("data/Velmora/remote.json")), unread);
+
+    disk.letGo();
+    VEL_TRY_VERIFY(f.server->isRead());
+    f.settle();
+    QVERIFY(!movedOnTheMainThread);
+    QVERIFY(!f.server->isEnabled());
+    if (movable) {
+        QCOMPARE(asideNames().size(), 1);
+        QCOMPARE(f.tree.read(QStringLiteral("data/Velmora/") + asideNames().first()), unread);
+        QCOMPARE(RemoteIdentity::load(f.folder), std::optional(f.server->identity()));
+        QVERIFY(f.server->statusText().isEmpty());
+        return;
+    }
+    QVERIFY(asideNames().isEmpty());
+    QVERIFY(!f.server->statusText().isEmpty());
+    f.server->setEnabled(true);
+    QVERIFY(f.server->flush());
+    QCOMPARE(f.tree.read(QStringLiteral("data/Velmora/remote.json")), unread);
+    QCOMPARE(f.names.pendingCount(), 0);
+}
+
+void TestRemoteAccessServer::aStartWaitsForTheReplayFileOnItsDisk_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("runs");
+    QTest::newRow("none") << QString() << true;
+    QTest::newRow("stop") << QStringLiteral("stop") << false;
+    QTest::newRow("switch-off") << QStringLiteral("off") << false;
+}
+
+// The first start opens the replay memory's file on its disk's threads: it returns at
+// once while that disk is held and serves once the file is open, unless it was stopped
+// or switched off meanwhile; the file opened is kept for the next start.
+void TestRemoteAccessServer::aStartWaitsForTheReplayFileOnItsDisk()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, runs);
+    HeldDisk disk(8); // made first: the servers use it
+    Fixture f;
+    f.make(disk.work);
+    const QString seen = f.folder + QStringLiteral("/remote-seen.bin");
+    QSignalSpy running(f.server.get(), &RemoteServer::runningChanged);
+    disk.hold(f.folder);
+    f.server->setEnabled(true);
+    f.names.answer();
+    QCoreApplication::processEvents();
+    QVERIFY(f.server->isStarting());
+    QVERIFY(!f.server->isRunning());
+    QVERIFY(!QFile::exists(seen));
+    if (change == u"stop")
+        f.server->stop();
+    else if (change == u"off")
+        f.server->setEnabled(false);
+
+    disk.letGo();
+    disk.waitForWhatWasAsked(f.folder);
+    QCOMPARE(f.server->isRunning(), runs);
+    QCOMPARE(f.server->hub() != nullptr, runs);
+    // Never said running when it was not (the stop says it stopped).
+    QCOMPARE(std::count_if(running.cbegin(), running.cend(),
+                           [](const QList<QVariant> &said) { return said.first().toBool(); }),
+             runs ? 1 : 0);
+    QCOMPARE(TestSupport::modeOf(seen), 0600);
+    if (runs)
+        return;
+    // The next start finds the file open already.
+    disk.hold(f.folder);
+    f.server->setEnabled(true);
+    f.answerNames();
+    QVERIFY(f.server->isRunning());
 }
 
 VEL_TEST_MAIN_CORE(TestRemoteAccessServer)

@@ -57,6 +57,7 @@ struct EndToEndFixture
         server->setFileSource(&files, &files);
         server->setEnabled(true);
         names.answer();
+        VEL_TRY_VERIFY(server->isRunning());
     }
 };
 

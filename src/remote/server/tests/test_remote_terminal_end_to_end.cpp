@@ -91,7 +91,7 @@ void TestRemoteTerminalEndToEnd::aCompanionWatchesTypesAndResizesARealShell()
     }
     server.setEnabled(true);
     names.answer();
-    QVERIFY(server.isRunning());
+    VEL_TRY_VERIFY(server.isRunning());
 
     one.store.activate(QUuid::createUuid(), first);
     Terminal::ShellSession &shell = two.store.session(second);

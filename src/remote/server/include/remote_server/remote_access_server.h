@@ -50,6 +50,9 @@ struct RemoteServerSetup
     Core::Work *work = &Core::Work::shared();
     std::function<StoredRemoteIdentity(const QString &folder)> readStored =
         StoredRemoteIdentity::read;
+    // Moves a remote.json that gave no identity aside; run by `work` like `readStored`.
+    std::function<Core::Result<QString>(const QString &folder, const QDateTime &now)> keepAside =
+        RemoteIdentity::keepAside;
 };
 
 // Remote access itself: owns the identity and its file, starts and stops the hub, the
@@ -62,8 +65,9 @@ struct RemoteServerSetup
 // the file answers the server takes it as if it had been handed over, and starts if it
 // is switched on.
 //
-// A start waits for the computer's name; a stop, a switch-off or a pairing renewal in
-// the meantime makes that start give up without making or publishing anything. A
+// A start waits for the computer's name and, the first time, for the file of the replay
+// memory, opened off the main thread; a stop, a switch-off or a pairing renewal in the
+// meantime makes that start give up without making or publishing anything. A
 // switch-off or a renewal that cannot be saved would leave the file saying otherwise
 // than the user chose, so remote access then stays stopped until the application quits,
 // and statusText() says why in one line. Main thread only.
@@ -118,10 +122,20 @@ private:
 
     // Asks for remote.json off the main thread, again once its disk has room if it had none.
     void readStoredFile();
+    // Runs `work` on the threads of the folder's disk and `done` with its answer here; a
+    // disk with too much waiting is asked again once it answers. `what` names it in the log.
+    template <typename Answer>
+    void askOfFolderDisk(const char *what, std::function<Answer()> work,
+                         std::function<void(const Answer &)> done);
     // Takes remote.json as read: its identity, or a new one in place of a missing or
     // unreadable file.
     void takeStored(const StoredRemoteIdentity &read);
+    // The computer's name came: serves once the replay memory's file is open.
     void finishStart(quint64 generation, const QString &name);
+    // Opens the replay memory's file (and makes its private folder) off the main thread.
+    void openSeenFile();
+    // Makes the hub and its transports for the start under way, and publishes them.
+    void serve();
     quint16 listen();
     void tearDown();
     // Hands the identity to be written; `saved` runs once it is on disk.
@@ -132,8 +146,9 @@ private:
     void saveOrHold(std::function<void()> saved = {});
     // Stops remote access for the rest of this run, with statusText() saying why.
     void hold();
-    // Moves a stored file that gave no identity aside before a new one is written; where
-    // that fails, nothing is written this run and remote access is held stopped.
+    // Moves a stored file that gave no identity aside, off the main thread, before a new
+    // one is written; where that fails, nothing is written this run and remote access is
+    // held stopped. The server counts as read once the file is out of the way.
     void keepUnreadFileAside(const Core::Error &why);
     void publish();
 
@@ -147,6 +162,9 @@ private:
     std::unique_ptr<RemoteRelayLink> m_relay;
     quint64 m_generation = 0;
     bool m_starting = false;
+    // The computer's name for the start under way, once it came.
+    std::optional<QString> m_startName;
+    bool m_openingSeen = false;
     bool m_running = false;
     bool m_held = false;
     bool m_read = false;
