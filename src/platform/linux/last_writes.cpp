@@ -138,6 +138,28 @@ public:
         m_letGo = false;
     }
 
+    // Holds the file's lock for this process's own writes; a writer made meanwhile
+    // shares it, and holds it alone once this process lets it go or ends.
+    bool holdLock(const QByteArray &target, const QByteArray &lockPath)
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_locks.contains(target))
+            return true;
+        const int fileLock = lockOf(target, lockPath);
+        if (fileLock >= 0 && !m_locks.contains(target))
+            ::close(fileLock);
+        return m_locks.contains(target);
+    }
+
+    void releaseLock(const QByteArray &target)
+    {
+        std::lock_guard lock(m_mutex);
+        if (const auto held = m_locks.find(target); held != m_locks.end()) {
+            ::close(held->second);
+            m_locks.erase(held);
+        }
+    }
+
 private:
     // The file's lock for a writer: taken by this process until it lets the writers go,
     // so that it is held from before the process ends, and shared with its writers; when
@@ -284,6 +306,17 @@ void letLastWritesStart()
 void holdLastWrites()
 {
     LastWriteGate::instance().hold();
+}
+
+bool holdLastWriteLock(const QString &path)
+{
+    const QByteArray target = QFile::encodeName(path);
+    return LastWriteGate::instance().holdLock(target, lastWriteLockPath(target));
+}
+
+void releaseLastWriteLock(const QString &path)
+{
+    LastWriteGate::instance().releaseLock(QFile::encodeName(path));
 }
 
 void waitForLastWrite(const QString &path)

@@ -33,6 +33,16 @@ void letLastWritesStart();
 // wait for letLastWritesStart() again.
 void holdLastWrites();
 
+// For the writes of a quitting application that are still to land: holds the lock of the
+// file at `path` that a next start waits for before it reads the file
+// (waitForLastWrite), until releaseLastWriteLock(path), or, when its content goes to a
+// writer meanwhile (writeWhenLetGo), until that writer is done. It never waits: the lock
+// lives in the user's runtime folder, never on the file's disk, and when another process
+// holds it (a writer of a run before, or a start reading the file) it is not taken and
+// the answer is false.
+bool holdLastWriteLock(const QString &path);
+void releaseLastWriteLock(const QString &path);
+
 // Waits until the writer of the file at `path` that an application which quit made
 // (this process or one before it) has renamed its content over the file or given up; at
 // once when there is none. It waits without a bound, since the writer waits on the
