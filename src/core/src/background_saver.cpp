@@ -57,6 +57,9 @@ struct BackgroundSaver::State
     bool handedOver = false;
     // A thread writes, or is about to.
     bool running = false;
+    // While the application quits with content of the file still to write, it holds the
+    // file's lock, so that a start meanwhile reads the file only once that content is in.
+    bool lockHeld = false;
     // Contents handed over, and how many of them are written, replaced by a newer one
     // that is written, or handed over: a read waits until the second reaches the first.
     std::uint64_t handed = 0;
@@ -142,6 +145,29 @@ void report(std::vector<BackgroundSaver::State::Told> told, const Result<void> &
     }
 }
 
+// A start of the application while this one quits reads the file only once it can take
+// the file's lock: held while anything of the file is left for this process to write, it
+// neither reads content that is about to be replaced nor has its own save replaced by it.
+// Called with the state's mutex held; the lock lives in the runtime folder, so taking it
+// never waits on a disk.
+void holdFileWhileQuitting(BackgroundSaver::State &state)
+{
+    if (!applicationQuitting || state.lockHeld || state.path.isEmpty() ||
+        (!state.pending && !state.inFlight))
+        return;
+    state.lockHeld = Platform::holdLastWriteLock(state.path);
+}
+
+// Lets the file's lock go once nothing of it is left to write, so that a start waits only
+// while a write of it is really under way. Called with the state's mutex held.
+void letFileGoOnceWritten(BackgroundSaver::State &state)
+{
+    if (!state.lockHeld || state.pending || state.inFlight)
+        return;
+    Platform::releaseLastWriteLock(state.path);
+    state.lockHeld = false;
+}
+
 // Waits until the contents handed to the state so far are finished.
 Result<void> waitForTurn(BackgroundSaver::State &state)
 {
@@ -171,6 +197,10 @@ BackgroundSaver::~BackgroundSaver()
 void BackgroundSaver::quitting()
 {
     applicationQuitting = true;
+    for (const std::shared_ptr<State> &state : SavedFiles::instance().all()) {
+        std::lock_guard lock(state->mutex);
+        holdFileWhileQuitting(*state);
+    }
 }
 
 bool BackgroundSaver::isQuitting()
@@ -184,6 +214,8 @@ void BackgroundSaver::quittingEnded()
     for (const std::shared_ptr<State> &state : SavedFiles::instance().all()) {
         std::lock_guard lock(state->mutex);
         state->handedOver = false;
+        if (std::exchange(state->lockHeld, false))
+            Platform::releaseLastWriteLock(state->path);
     }
 }
 
@@ -209,6 +241,9 @@ bool BackgroundSaver::handOver(State &state)
     state.pendingTold.clear();
     state.inFlight.reset();
     state.handedOver = true;
+    // The writer shares the lock this process holds, and holds it alone once the process
+    // has ended.
+    state.lockHeld = false;
     state.finished = state.handed;
     state.settled.notify_all();
     return Platform::writeWhenLetGo(state.path, *content);
@@ -237,6 +272,7 @@ void BackgroundSaver::writeInTurn(const std::shared_ptr<State> &state)
         state->settled.notify_all();
     }
     state->running = false;
+    letFileGoOnceWritten(*state);
     state->settled.notify_all();
 }
 
@@ -250,6 +286,7 @@ void BackgroundSaver::save(QByteArray content, Done done, Then then)
     m_state->pending = State::Waiting{std::move(content), m_write, std::move(steps)};
     m_state->pendingTold.push_back({std::move(done), m_owner});
     ++m_state->handed;
+    holdFileWhileQuitting(*m_state);
     if (m_state->handedOver) {
         lock.unlock();
         (void)handOver(*m_state);
@@ -276,6 +313,7 @@ void BackgroundSaver::save(QByteArray content, Done done, Then then)
     m_state->pending.reset();
     m_state->finished = m_state->handed;
     m_state->last = fail(QStringLiteral("the disk is busy"), EBUSY);
+    letFileGoOnceWritten(*m_state);
     report(std::exchange(m_state->pendingTold, {}), m_state->last);
     m_state->settled.notify_all();
 }

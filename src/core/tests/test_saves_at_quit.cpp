@@ -2,11 +2,13 @@
 #include "core/background_saver.h"
 #include "platform/last_writes.h"
 
+#include "testsupport/start_read.h"
 #include "testsupport/test_main.h"
 #include "testsupport/watchdog.h"
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -62,15 +64,91 @@ QByteArray contentOf(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// A disk that holds each write until the test lets it go, then writes the file.
+BackgroundSaver::Write heldFileWrite(UnansweringDisk &disk, const QString &path)
+{
+    return [path, inMemory = disk.write()](const QByteArray &content) -> Result<void> {
+        (void)inMemory(content);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
+            return Core::fail(QStringLiteral("cannot write"));
+        return {};
+    };
+}
+
 } // namespace
 
 class TestSavesAtQuit : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    void aStartReadsAFileOnlyOnceTheQuittingRunsWriteOfItIsIn();
+    void aStartWaitsForNoFileWithNothingLeftToWrite();
     void quittingWaitsForNoDiskAndTheNewestContentLands();
     void aSaverGoingAtQuitHandsOverWhatItDidNotWrite();
 };
+
+// The run quits while its write of the settings is held by the disk: a start meanwhile
+// reads the file once that write is in, and reads the new content, rather than the
+// older one that it would then save over. The lock goes with the write, long before the
+// process ends.
+void TestSavesAtQuit::aStartReadsAFileOnlyOnceTheQuittingRunsWriteOfItIsIn()
+{
+    Platform::holdLastWrites();
+    const auto quitEnds = qScopeGuard([] { BackgroundSaver::quittingEnded(); });
+    const QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("settings.json"));
+    {
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("old");
+    }
+    UnansweringDisk disk;
+    BackgroundSaver saver(heldFileWrite(disk, path), this, path);
+    saver.save("new");
+    VEL_TRY_COMPARE(disk.entered.load(), 1);
+    {
+        const TestSupport::Watchdog guard("quitting with a write held by the disk");
+        BackgroundSaver::quitting();
+    }
+
+    TestSupport::StartRead held(path);
+    VEL_TRY_VERIFY(held.isDoneOrWaiting());
+    disk.answer();
+    const TestSupport::Watchdog guard("a start's read of a file the quitting run writes");
+    QCOMPARE(held.content(), QByteArray("new"));
+    VEL_TRY_VERIFY(!saver.isSaving());
+    TestSupport::StartRead after(path);
+    QCOMPARE(after.content(), QByteArray("new"));
+}
+
+// Quitting with the settings written and another file's write still held: a start
+// reads the written file at once, while the process goes on.
+void TestSavesAtQuit::aStartWaitsForNoFileWithNothingLeftToWrite()
+{
+    Platform::holdLastWrites();
+    const auto quitEnds = qScopeGuard([] { BackgroundSaver::quittingEnded(); });
+    const QTemporaryDir folder;
+    const QString written = folder.filePath(QStringLiteral("settings.json"));
+    const QString stuck = folder.filePath(QStringLiteral("directories.json"));
+    UnansweringDisk answering;
+    answering.answer();
+    BackgroundSaver done(heldFileWrite(answering, written), this, written);
+    done.save("written");
+    QVERIFY(done.waitUntilSaved());
+    UnansweringDisk hung;
+    BackgroundSaver held(heldFileWrite(hung, stuck), this, stuck);
+    held.save("held");
+    VEL_TRY_COMPARE(hung.entered.load(), 1);
+    BackgroundSaver::quitting();
+    {
+        const TestSupport::Watchdog guard("a start's read of a file with nothing to write");
+        TestSupport::StartRead read(written);
+        QCOMPARE(read.content(), QByteArray("written"));
+    }
+    hung.answer();
+    VEL_TRY_VERIFY(!held.isSaving());
+}
 
 // A write is stuck on the disk and newer content waits behind it, and the store of
 // another file went earlier while its write hung: quitting returns at once, and the

@@ -27,7 +27,10 @@ namespace Core {
 // yet written when the application ends (handOverAtQuit(), also that of savers gone
 // whose writes still run, or the saver going) is handed to a writer that outlives the
 // application (Platform::writeWhenLetGo), which writes it once the application has
-// ended.
+// ended. While the application quits, each file with content still to write holds its
+// lock (Platform::holdLastWriteLock) until that content is written or handed over, so
+// that a start meanwhile reads the file only after it; a file with nothing left to
+// write holds nothing, and such a start reads it at once.
 class BackgroundSaver
 {
 public:
@@ -68,7 +71,8 @@ public:
 
     // From now on the application is quitting: content saved to a saver whose content
     // was handed over goes straight to a writer of its own, which writes after the one
-    // before it.
+    // before it, and each file with content still to write holds its lock until it is
+    // written or handed over. Never waits.
     static void quitting();
     static bool isQuitting();
     // For tests that play a quit in a process that goes on: the savers write themselves
