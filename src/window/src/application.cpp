@@ -91,7 +91,10 @@ Application::Application(Platform::Services platform, Core::UserDefaults &defaul
     // However the application comes to quit, before anything else (the shells' grace
     // period, the last saves): its background work stops, and the bus names go, so that
     // a start meanwhile opens a window of its own instead of handing its locations to a
-    // program that is ending.
+    // program that is ending. Before the names go, each file with content still to write
+    // (the settings' last changes went to their saver as quitting began) takes its lock:
+    // such a start reads a file only once this run's last content of it is in, rather
+    // than read the older one and save over the newer.
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
         Core::BackgroundSaver::quitting();
         m_quitStop.request_stop();

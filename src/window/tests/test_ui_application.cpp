@@ -20,7 +20,9 @@
 #include "window/ui/main_window.h"
 
 #include "testsupport/held_patience.h"
+#include "testsupport/start_read.h"
 #include "testsupport/test_main.h"
+#include "testsupport/watchdog.h"
 #include "testsupport/window_fixture.h"
 
 #include <QAction>
@@ -31,6 +33,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QPointer>
+#include <QReadWriteLock>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QSemaphore>
@@ -151,6 +154,7 @@ private Q_SLOTS:
     void sharedThumbnailsSpareTheNextStartAllDecoding();
     void theApplicationGoesWhileItsWorkIsStuck();
     void quittingLetsGoOfTheBusNamesFirst();
+    void aStartWhileTheRunQuitsReadsTheSettingsOnceTheirLastChangeIsIn();
     void theFirstWindowOpensWhileTheStoresFilesHang();
     void aTerminationSignalWhileTheStoresAreReadQuits();
     void theStartReadsTheSettingsOnceTheLastRunsWriterIsDone();
@@ -675,6 +679,43 @@ void TestUiApplication::quittingLetsGoOfTheBusNamesFirst()
     QVERIFY(letGoBeforeTheShells);
     QVERIFY(!instance->isServing());
     QVERIFY(m_app->services().quitting.stop_requested());
+}
+
+// A setting changed just before Quit, and the settings' disk slow: a start while the
+// run ends reads the settings file only once that change is written, rather than read
+// the older content and later save it over the change. With the write in, a start reads
+// at once, while the run that quits still goes on.
+void TestUiApplication::aStartWhileTheRunQuitsReadsTheSettingsOnceTheirLastChangeIsIn()
+{
+    const QString settingsFile = m_fixture->tree.path(QStringLiteral("quitting/settings.json"));
+    const QString key = QStringLiteral("changedBeforeTheQuit");
+    (void)settingsHolding(settingsFile, key, 1);
+    auto disk = std::make_shared<QReadWriteLock>();
+    Core::UserDefaults settings(settingsFile, [disk, settingsFile](const QByteArray &content) {
+        const QReadLocker answering(disk.get());
+        return Core::UserDefaults::writeFile(settingsFile, content);
+    });
+    m_fixture->keyMonitor.reset();
+    Application app(Platform::makeFakeServices(), settings);
+    app.setStorePatience(TestSupport::heldPatience());
+    app.start({QStringLiteral("velmora")});
+    VEL_TRY_VERIFY(app.isStarted());
+    QVERIFY(settings.flush());
+    QVERIFY(Core::BackgroundSaver::waitForWrites(settingsFile));
+
+    disk->lockForWrite();
+    settings.setValue(key, 2);
+    QVERIFY(QMetaObject::invokeMethod(qApp, "aboutToQuit", Qt::DirectConnection));
+    TestSupport::StartRead whileWriting(settingsFile);
+    VEL_TRY_VERIFY(whileWriting.isDoneOrWaiting());
+    disk->unlock();
+    const TestSupport::Watchdog guard("a start's read of the settings of a run that quits");
+    QVERIFY(Core::BackgroundSaver::waitForWrites(settingsFile));
+    QCOMPARE(whileWriting.content(), contentOf(settingsFile));
+    QCOMPARE(Core::UserDefaults(settingsFile).integer(key), 2);
+
+    TestSupport::StartRead written(settingsFile);
+    QCOMPARE(written.content(), contentOf(settingsFile));
 }
 
 // The configuration folders on a mount that does not answer: the first window opens
