@@ -21,6 +21,7 @@
 
 #include "testsupport/held_patience.h"
 #include "testsupport/start_read.h"
+#include "testsupport/temp_tree.h"
 #include "testsupport/test_main.h"
 #include "testsupport/watchdog.h"
 #include "testsupport/window_fixture.h"
@@ -46,6 +47,7 @@
 #include <algorithm>
 #include <atomic>
 #include <csignal>
+#include <optional>
 
 using namespace Window;
 
@@ -123,6 +125,26 @@ QByteArray settingsHolding(const QString &scratch, const QString &key, int value
     }
     (void)Core::BackgroundSaver::waitForWrites(scratch);
     return contentOf(scratch);
+}
+
+// What a run that quit while its disk was slow leaves: 1 under `key` in the settings file,
+// and 2 handed to a writer that outlives it, held until Platform::letLastWritesStart().
+// The older content, or nothing when the writer could not be made.
+std::optional<QByteArray> writeHeldAfterAQuit(TestSupport::TempTree &tree,
+                                              const QString &settingsFile, const QString &key)
+{
+    const QByteArray older = settingsHolding(settingsFile, key, 1);
+    Platform::holdLastWrites();
+    if (!Platform::writeWhenLetGo(
+            settingsFile, settingsHolding(tree.path(QStringLiteral("scratch.json")), key, 2)))
+        return std::nullopt;
+    return older;
+}
+
+void letTheLastWritesGo()
+{
+    Platform::letLastWritesStart();
+    (void)TestSupport::waitForBackgroundWork();
 }
 
 } // namespace
@@ -836,15 +858,8 @@ void TestUiApplication::theStartReadsTheSettingsOnceTheLastRunsWriterIsDone()
 {
     const QString settingsFile = m_fixture->tree.path(QStringLiteral("quit/settings.json"));
     const QString key = QStringLiteral("changedBeforeTheQuit");
-    (void)settingsHolding(settingsFile, key, 1);
-    Platform::holdLastWrites();
-    QVERIFY(Platform::writeWhenLetGo(
-        settingsFile,
-        settingsHolding(m_fixture->tree.path(QStringLiteral("scratch.json")), key, 2)));
-    const auto letGo = qScopeGuard([] {
-        Platform::letLastWritesStart();
-        (void)TestSupport::waitForBackgroundWork();
-    });
+    QVERIFY(writeHeldAfterAQuit(m_fixture->tree, settingsFile, key));
+    const auto letGo = qScopeGuard(letTheLastWritesGo);
     m_fixture->keyMonitor.reset();
     Core::UserDefaults settings(settingsFile, Core::UserDefaults::Reading::Later);
     Application app(Platform::makeFakeServices(), settings);
@@ -870,15 +885,9 @@ void TestUiApplication::settingsStillBeingWrittenWhenThePatienceEndsStartUnread(
 {
     const QString settingsFile = m_fixture->tree.path(QStringLiteral("quit/settings.json"));
     const QString key = QStringLiteral("changedBeforeTheQuit");
-    const QByteArray older = settingsHolding(settingsFile, key, 1);
-    Platform::holdLastWrites();
-    QVERIFY(Platform::writeWhenLetGo(
-        settingsFile,
-        settingsHolding(m_fixture->tree.path(QStringLiteral("scratch.json")), key, 2)));
-    const auto letGo = qScopeGuard([] {
-        Platform::letLastWritesStart();
-        (void)TestSupport::waitForBackgroundWork();
-    });
+    const std::optional<QByteArray> older = writeHeldAfterAQuit(m_fixture->tree, settingsFile, key);
+    QVERIFY(older);
+    const auto letGo = qScopeGuard(letTheLastWritesGo);
     m_fixture->keyMonitor.reset();
     Core::UserDefaults settings(settingsFile, Core::UserDefaults::Reading::Later);
     Application app(Platform::makeFakeServices(), settings);
@@ -891,7 +900,7 @@ void TestUiApplication::settingsStillBeingWrittenWhenThePatienceEndsStartUnread(
     QVERIFY(!settings.isRead());
     QVERIFY(settings.hasStoredValue(QStringLiteral("browserTabs")));
     QVERIFY(!settings.flush());
-    QCOMPARE(contentOf(settingsFile), older);
+    QCOMPARE(contentOf(settingsFile), *older);
 
     Platform::letLastWritesStart();
     VEL_TRY_VERIFY(settings.isRead());
