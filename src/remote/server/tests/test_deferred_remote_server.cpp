@@ -45,7 +45,7 @@ struct HeldRead
     reader(const std::shared_ptr<HeldRead> &held)
     {
         return [held](const QString &folder) {
-            if (QThread::currentThread() == qApp->thread())
+            if (QThread::currentThread() == QCoreApplication::instance()->thread())
                 held->readOnTheMainThread = true;
             else
                 held->release_.wait();

@@ -577,7 +577,7 @@ void TestRemoteAccessServer::anUnreadFileIsSetAsideOnItsDisk()
         setup.stored = StoredRemoteIdentity::read(f.folder);
         setup.keepAside = [&, movable](const QString &folder,
                                        const QDateTime &now) -> Core::Result<QString> {
-            if (QThread::currentThread() == qApp->thread())
+            if (QThread::currentThread() == QCoreApplication::instance()->thread())
                 movedOnTheMainThread = true;
             if (!movable)
                 return Core::fail(QStringLiteral("held in place"), EBUSY);
