@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 
 using Core::BackgroundSaver;
@@ -24,37 +25,43 @@ namespace {
 using namespace std::chrono_literals;
 
 // A disk that does not answer: each write holds on until the test lets it go, and is
-// only kept in memory.
+// only kept in memory. The writes hold what they use: a saver's write may still run
+// after the test's disk is gone.
 struct UnansweringDisk
 {
-    std::mutex mutex;
-    std::condition_variable opened;
-    bool open = false;
-    QList<QByteArray> written;
-    std::atomic<int> entered{0};
+    struct State
+    {
+        std::mutex mutex;
+        std::condition_variable opened;
+        bool open = false;
+        QList<QByteArray> written;
+        std::atomic<int> entered{0};
+    };
+    std::shared_ptr<State> state = std::make_shared<State>();
+    std::atomic<int> &entered = state->entered;
 
     BackgroundSaver::Write write()
     {
-        return [this](const QByteArray &content) -> Result<void> {
-            std::unique_lock lock(mutex);
-            ++entered;
-            opened.wait(lock, [this] { return open; });
-            written.append(content);
+        return [state = state](const QByteArray &content) -> Result<void> {
+            std::unique_lock lock(state->mutex);
+            ++state->entered;
+            state->opened.wait(lock, [&state] { return state->open; });
+            state->written.append(content);
             return {};
         };
     }
     void answer()
     {
         {
-            std::lock_guard lock(mutex);
-            open = true;
+            std::lock_guard lock(state->mutex);
+            state->open = true;
         }
-        opened.notify_all();
+        state->opened.notify_all();
     }
     QList<QByteArray> writtenSoFar()
     {
-        std::lock_guard lock(mutex);
-        return written;
+        std::lock_guard lock(state->mutex);
+        return state->written;
     }
 };
 
