@@ -271,8 +271,7 @@ void Application::readStores(std::function<void()> then)
         });
     const QString remote = Remote::Server::remoteIdentityFolder();
     readAtStart<Remote::Server::StoredRemoteIdentity>(
-        remote, remote + QLatin1Char('/') + Remote::Server::RemoteIdentity::fileName,
-        [remote] { return Remote::Server::StoredRemoteIdentity::read(remote); },
+        remote, {}, [remote] { return Remote::Server::StoredRemoteIdentity::read(remote); },
         [this](Remote::Server::StoredRemoteIdentity stored) {
             if (!m_remoteServer) {
                 m_remoteStored =

@@ -8,7 +8,6 @@
 #include "core/localized_text.h"
 #include "core/logging.h"
 #include "platform/host_name.h"
-#include "platform/last_writes.h"
 #include "platform/private_file.h"
 #include "remote_protocol/remote_relay.h"
 #include "remote_protocol/remote_replay_memory.h"
@@ -97,12 +96,7 @@ RemoteAccessServer::RemoteAccessServer(RemoteServerSetup setup, QObject *parent)
 void RemoteAccessServer::readStoredFile()
 {
     askOfFolderDisk<StoredRemoteIdentity>(
-        "read",
-        [read = m_setup.readStored, folder = m_setup.folder] {
-            // As at the start: a run that quit may still be writing the file's last content.
-            Platform::waitForLastWrite(folder + QLatin1Char('/') + RemoteIdentity::fileName);
-            return read(folder);
-        },
+        "read", [read = m_setup.readStored, folder = m_setup.folder] { return read(folder); },
         [this](const StoredRemoteIdentity &stored) {
             takeStored(stored);
             Q_EMIT changed();

@@ -1,6 +1,8 @@
 #include "remote_server/remote_identity.h"
 
+#include "core/background_saver.h"
 #include "platform/file_system.h"
+#include "platform/last_writes.h"
 #include "platform/private_file.h"
 #include "platform/small_file.h"
 
@@ -73,11 +75,16 @@ Core::Result<std::optional<RemoteIdentity>> RemoteIdentity::read(const QString &
 
 StoredRemoteIdentity StoredRemoteIdentity::read(const QString &folder)
 {
+    const QString file = folder + QLatin1Char('/') + RemoteIdentity::fileName;
+    // After what this process handed over to be written, and after the last write of a
+    // run that quit: read before it lands and saved over afterwards, the pairing of one
+    // run or the other would be lost.
+    (void)Core::BackgroundSaver::waitForWrites(file);
+    Platform::waitForLastWrite(file);
     StoredRemoteIdentity stored;
     stored.identity = RemoteIdentity::read(folder);
     if (stored.identity && *stored.identity)
-        stored.readableByOthers =
-            Platform::isReadableByOthers(folder + QLatin1Char('/') + RemoteIdentity::fileName);
+        stored.readableByOthers = Platform::isReadableByOthers(file);
     return stored;
 }
 

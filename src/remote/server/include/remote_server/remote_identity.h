@@ -65,6 +65,8 @@ struct StoredRemoteIdentity
     Core::Result<std::optional<RemoteIdentity>> identity = std::optional<RemoteIdentity>();
     bool readableByOthers = false;
 
+    // Reads it once this process's writes of it, and a quitting run's last one, are in;
+    // it may wait on the file's disk, so never on the main thread.
     static StoredRemoteIdentity read(const QString &folder);
     // Whether the file holds an identity switched on.
     bool switchedOn() const { return identity && *identity && (*identity)->enabled; }
