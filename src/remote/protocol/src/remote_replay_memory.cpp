@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 namespace Remote::Protocol {
 
@@ -95,21 +96,70 @@ bool RemoteReplayMemory::load()
 
 bool RemoteReplayMemory::insertIfNew(const Nonce &nonce)
 {
-    std::lock_guard lock(m_mutex);
-    if (contains(nonce))
-        return false;
-    const quint32 position = m_next;
-    if (position == m_ring.size()) {
-        m_ring.push_back(nonce);
-        growIndexIfNeeded();
-    } else {
-        indexErase(position);
-        m_ring[position] = nonce;
+    {
+        std::lock_guard lock(m_mutex);
+        if (contains(nonce))
+            return false;
+        const quint32 position = m_next;
+        if (position == m_ring.size()) {
+            m_ring.push_back(nonce);
+            growIndexIfNeeded();
+        } else {
+            indexErase(position);
+            m_ring[position] = nonce;
+        }
+        indexInsert(position);
+        m_next = quint32((qsizetype(position) + 1) % m_capacity);
+        if (!m_store)
+            return true;
+        m_waiting.push_back(position);
+        if (m_writeWhenAsked)
+            return true;
     }
-    indexInsert(position);
-    m_next = quint32((qsizetype(position) + 1) % m_capacity);
-    writeSlot(position);
+    writeWaiting();
     return true;
+}
+
+void RemoteReplayMemory::writeWhenAsked()
+{
+    std::lock_guard lock(m_mutex);
+    m_writeWhenAsked = true;
+}
+
+bool RemoteReplayMemory::writeWaiting()
+{
+    std::lock_guard writing(m_writeMutex);
+    std::vector<std::pair<quint32, Nonce>> slots;
+    unsigned char next[4];
+    RemoteReplayStore *store = nullptr;
+    {
+        std::lock_guard lock(m_mutex);
+        store = m_store.get();
+        if (!store)
+            return false;
+        slots.reserve(m_waiting.size());
+        for (const quint32 position : m_waiting)
+            slots.emplace_back(position, m_ring[position]);
+        m_waiting.clear();
+        putU32(next, m_next);
+    }
+    if (slots.empty())
+        return true;
+    bool written = true;
+    for (const auto &[position, nonce] : slots) {
+        written =
+            store->writeAt(headerBytes + qint64(position) * slotBytes, nonce.data(), slotBytes);
+        if (!written)
+            break;
+    }
+    if (written && store->writeAt(nextFieldOffset, next, sizeof next))
+        return true;
+    qCWarning(lcRemote) << "cannot write the memory of opened messages; it lasts only until the "
+                           "application quits";
+    std::lock_guard lock(m_mutex);
+    m_store.reset();
+    m_waiting.clear();
+    return false;
 }
 
 qsizetype RemoteReplayMemory::size() const
@@ -184,20 +234,6 @@ void RemoteReplayMemory::rebuildIndex(size_t minimumSize)
         if (!contains(m_ring[i]))
             indexInsert(i);
     }
-}
-
-void RemoteReplayMemory::writeSlot(quint32 position)
-{
-    if (!m_store)
-        return;
-    unsigned char next[4];
-    putU32(next, m_next);
-    if (m_store->writeAt(headerBytes + position * slotBytes, m_ring[position].data(), slotBytes) &&
-        m_store->writeAt(nextFieldOffset, next, sizeof next))
-        return;
-    qCWarning(lcRemote) << "cannot write the memory of opened messages; it lasts only until the "
-                           "application quits";
-    m_store.reset();
 }
 
 } // namespace Remote::Protocol

@@ -4,7 +4,12 @@
 
 #include "testsupport/test_main.h"
 
+#include <atomic>
 #include <cstring>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <vector>
 
 using namespace Remote::Protocol;
 using Nonce = RemoteReplayMemory::Nonce;
@@ -68,6 +73,40 @@ private:
     std::shared_ptr<bool> m_failWrites;
 };
 
+// The nonces a store was given, noted as they are written from any thread.
+struct WrittenNonces
+{
+    std::mutex mutex;
+    std::set<Nonce> nonces;
+    bool holds(const Nonce &nonce)
+    {
+        std::lock_guard lock(mutex);
+        return nonces.contains(nonce);
+    }
+};
+
+class NotingStore : public BytesStore
+{
+public:
+    NotingStore(std::shared_ptr<QByteArray> bytes, std::shared_ptr<WrittenNonces> written)
+        : BytesStore(std::move(bytes)), m_written(std::move(written))
+    {
+    }
+    bool writeAt(qint64 offset, const void *data, qint64 size) override
+    {
+        std::lock_guard lock(m_written->mutex);
+        if (size == sizeof(Nonce)) {
+            Nonce nonce;
+            std::memcpy(nonce.data(), data, sizeof nonce);
+            m_written->nonces.insert(nonce);
+        }
+        return BytesStore::writeAt(offset, data, size);
+    }
+
+private:
+    std::shared_ptr<WrittenNonces> m_written;
+};
+
 std::shared_ptr<RemoteReplayMemory>
 memoryOn(const std::shared_ptr<QByteArray> &bytes,
          qsizetype capacity = RemoteReplayMemory::defaultCapacity)
@@ -91,6 +130,7 @@ private Q_SLOTS:
     void ringPositionSurvivesARestart();
     void failingStoreKeepsWorkingInMemory();
     void foreignStoreStartsOver();
+    void writesWaitUntilAsked();
     void sealerRefusesBeyondTheOldMemorySize();
 };
 
@@ -186,6 +226,63 @@ void TestRemoteReplayMemory::foreignStoreStartsOver()
     QCOMPARE(memory->size(), 0);
     QVERIFY(memory->insertIfNew(nonceOf(1)));
     QCOMPARE(bytes->size(), 16 + 12);
+}
+
+// A receiver that writes on another thread: nothing reaches the store until it asks, a
+// nonce recorded is refused at once, and every ask returns only once all recorded before
+// it is written, whichever of several writers at the same time took it.
+void TestRemoteReplayMemory::writesWaitUntilAsked()
+{
+    const auto bytes = std::make_shared<QByteArray>();
+    const auto memory = memoryOn(bytes);
+    memory->writeWhenAsked();
+    const QByteArray empty = *bytes;
+    QVERIFY(memory->insertIfNew(nonceOf(1)));
+    QVERIFY(!memory->insertIfNew(nonceOf(1)));
+    QCOMPARE(*bytes, empty);
+    QVERIFY(memoryOn(std::make_shared<QByteArray>(*bytes))->insertIfNew(nonceOf(1)));
+    QVERIFY(memory->writeWaiting());
+    QVERIFY(!memoryOn(std::make_shared<QByteArray>(*bytes))->insertIfNew(nonceOf(1)));
+
+    // Four receivers at once on a store that notes each nonce written to it.
+    const auto written = std::make_shared<WrittenNonces>();
+    const auto shared = RemoteReplayMemory::withStore(std::make_unique<NotingStore>(bytes, written),
+                                                      QStringLiteral("shared"));
+    shared->writeWhenAsked();
+    constexpr quint32 perThread = 500;
+    std::vector<std::thread> threads;
+    std::atomic<int> unwritten{0};
+    for (quint32 t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (quint32 n = 0; n < perThread; ++n) {
+                const Nonce own = nonceOf(100 + t * perThread + n);
+                (void)shared->insertIfNew(own);
+                if (!shared->writeWaiting() || !written->holds(own))
+                    ++unwritten;
+            }
+        });
+    }
+    for (std::thread &thread : threads)
+        thread.join();
+    QCOMPARE(unwritten.load(), 0);
+    QVERIFY(shared->isPersistent());
+    const auto again = memoryOn(bytes);
+    QVERIFY(!again->insertIfNew(nonceOf(1)));
+    for (quint32 n = 100; n < 100 + 4 * perThread; ++n)
+        QVERIFY2(!again->insertIfNew(nonceOf(n)), qPrintable(QString::number(n)));
+
+    // A write that fails lets the store go; recorded nonces are still refused.
+    const auto failing = std::make_shared<bool>(false);
+    const auto later = RemoteReplayMemory::withStore(std::make_unique<BytesStore>(bytes, failing),
+                                                     QStringLiteral("later"));
+    later->writeWhenAsked();
+    QVERIFY(later->insertIfNew(nonceOf(90'000)));
+    *failing = true;
+    QVERIFY(!later->writeWaiting());
+    QVERIFY(!later->isPersistent());
+    QVERIFY(!later->insertIfNew(nonceOf(90'000)));
+    QVERIFY(later->insertIfNew(nonceOf(90'001)));
+    QVERIFY(!later->writeWaiting());
 }
 
 void TestRemoteReplayMemory::sealerRefusesBeyondTheOldMemorySize()

@@ -237,7 +237,10 @@ void RemoteAccessServer::openSeenFile()
         "open of the replay memory",
         [folder = m_setup.folder] {
             (void)Platform::ensurePrivateFolder(folder);
-            return replayMemoryInFile(folder + QLatin1Char('/') + seenFileName);
+            auto seen = replayMemoryInFile(folder + QLatin1Char('/') + seenFileName);
+            // Written on this disk's threads, never on the main thread: see recordSeen().
+            seen->writeWhenAsked();
+            return seen;
         },
         [this](const Memory &seen) {
             m_openingSeen = false;
@@ -248,12 +251,25 @@ void RemoteAccessServer::openSeenFile()
         });
 }
 
+void RemoteAccessServer::recordSeen(std::function<void()> kept)
+{
+    // Without its file the memory has nothing to write, and refuses replays until quit.
+    if (!m_seen->isPersistent()) {
+        kept();
+        return;
+    }
+    askOfFolderDisk<bool>(
+        "record of an opened message", [seen = m_seen] { return seen->writeWaiting(); },
+        [kept = std::move(kept)](const bool &) { kept(); });
+}
+
 void RemoteAccessServer::serve()
 {
     m_starting = false;
     const QString name = *std::exchange(m_startName, std::nullopt);
     m_hub = std::make_unique<RemoteHub>(name, Protocol::RemoteSealer(m_identity.token, m_seen),
                                         m_sources.get(), m_sources.get());
+    m_hub->setRecorder([this](std::function<void()> kept) { recordSeen(std::move(kept)); });
     m_hub->setLocalAddress([this] {
         if (m_pairing && m_pairing->hasLocalAddress())
             return std::pair(m_pairing->host, m_pairing->port);

@@ -1,5 +1,7 @@
 #include "remote_server/remote_hub.h"
 
+#include "core/logging.h"
+
 #include <QPointer>
 
 namespace Remote::Server {
@@ -163,7 +165,31 @@ void RemoteHub::receive(const QString &text, RemoteClientKey from)
     if (!opened || !message)
         return;
     count(from);
-    act(*message, from);
+    if (!m_record) {
+        act(*message, from);
+        return;
+    }
+    if (m_unrecorded.size() >= size_t(maxUnrecorded)) {
+        qCWarning(lcRemote) << "a message from a companion is dropped: the record of"
+                            << m_unrecorded.size() << "earlier ones is still being written";
+        return;
+    }
+    const quint64 serial = ++m_lastSerial;
+    m_unrecorded.push_back({std::move(*message), from, serial});
+    m_record([hub = QPointer<RemoteHub>(this), serial] {
+        if (hub)
+            hub->recorded(serial);
+    });
+}
+
+void RemoteHub::recorded(quint64 serial)
+{
+    const QPointer<RemoteHub> alive(this);
+    while (alive && !m_unrecorded.empty() && m_unrecorded.front().serial <= serial) {
+        const Unrecorded next = std::move(m_unrecorded.front());
+        m_unrecorded.pop_front();
+        act(next.message, next.from);
+    }
 }
 
 void RemoteHub::act(const RemoteOutbound &message, RemoteClientKey from)

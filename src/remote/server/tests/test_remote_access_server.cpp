@@ -183,6 +183,7 @@ private Q_SLOTS:
     void anUnreadFileIsSetAsideOnItsDisk();
     void aStartWaitsForTheReplayFileOnItsDisk_data();
     void aStartWaitsForTheReplayFileOnItsDisk();
+    void aMessageActsOnceItsRecordIsOnItsDisk();
 };
 
 void TestRemoteAccessServer::firstLaunchWritesAPrivateSwitchedOffIdentity()
@@ -499,7 +500,7 @@ void TestRemoteAccessServer::replayIsRefusedAfterARestart()
         RemoteSealer(f.server->identity().token)
             .seal(RemoteOutbound(RemoteOutbound::Input{1, "once\r"}).encoded());
     f.server->hub()->receive(recorded, client);
-    QCOMPARE(terminals.inputs.size(), 1);
+    VEL_TRY_COMPARE(terminals.inputs.size(), 1);
     QCOMPARE(TestSupport::modeOf(f.folder + QStringLiteral("/remote-seen.bin")), 0600);
 
     f.make(); // the application restarts
@@ -662,6 +663,46 @@ void TestRemoteAccessServer::aStartWaitsForTheReplayFileOnItsDisk()
     f.server->setEnabled(true);
     f.answerNames();
     QVERIFY(f.server->isRunning());
+}
+
+// The record that a phone's message was opened is written on the replay file's disk, not
+// on the main thread, and the message acts once it is there: while that disk is held the
+// input waits, and a restart after it went in refuses the message played again.
+void TestRemoteAccessServer::aMessageActsOnceItsRecordIsOnItsDisk()
+{
+    HeldDisk disk(8); // made first: the servers use it
+    Fixture f;
+    f.make(disk.work);
+    FakeTerminals terminals;
+    terminals.add(QStringLiteral("/a"));
+    f.server->addSource(&terminals, &terminals);
+    f.startNow();
+    const RemoteClientKey client{RemoteTransport::LocalNetwork, 10000};
+    f.server->hub()->sessionList();
+    f.server->hub()->attach(client, [](const QByteArray &) {});
+    const QString seen = f.folder + QStringLiteral("/remote-seen.bin");
+    const qint64 before = QFileInfo(seen).size();
+    const QString recorded =
+        RemoteSealer(f.server->identity().token)
+            .seal(RemoteOutbound(RemoteOutbound::Input{1, "held\r"}).encoded());
+    disk.hold(f.folder);
+    f.server->hub()->receive(recorded, client);
+    f.server->hub()->receive(recorded, client);
+    QCoreApplication::processEvents();
+    QVERIFY(terminals.inputs.isEmpty());
+    QCOMPARE(QFileInfo(seen).size(), before);
+
+    disk.letGo();
+    VEL_TRY_COMPARE(terminals.inputs.size(), 1);
+    QCOMPARE(QFileInfo(seen).size(), before + 12);
+    f.make(disk.work); // the application restarts
+    f.server->addSource(&terminals, &terminals);
+    f.startNow();
+    f.server->hub()->sessionList();
+    f.server->hub()->receive(recorded, client);
+    disk.waitForWhatWasAsked(f.folder);
+    QCoreApplication::processEvents();
+    QCOMPARE(terminals.inputs.size(), 1);
 }
 
 VEL_TEST_MAIN_CORE(TestRemoteAccessServer)

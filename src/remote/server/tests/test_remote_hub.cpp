@@ -83,6 +83,7 @@ private Q_SLOTS:
     void replayedBoxIsRefusedAlsoAfterARestart();
     void strangersActButHearNothing();
     void ownMessagesSentBackAreRefused();
+    void messagesActOnceRecordedInOrder();
 };
 
 void TestRemoteHub::greetsWithHelloThenSessions()
@@ -412,6 +413,47 @@ void TestRemoteHub::ownMessagesSentBackAreRefused()
     // A real request still counts the stranger once it holds the pairing.
     f.request(RemoteOutbound::Ping{}, lan2);
     QVERIFY(f.hub->isCounted(lan2));
+}
+
+// With a recorder, a message acts only once its record is kept, in the order messages
+// came, however the recorder's answers come back; past the bound, messages are dropped,
+// and answers that come after the hub went do nothing.
+void TestRemoteHub::messagesActOnceRecordedInOrder()
+{
+    HubFixture f;
+    std::vector<std::function<void()>> kept;
+    f.hub->setRecorder([&](std::function<void()> done) { kept.push_back(std::move(done)); });
+    f.hub->sessionList();
+    f.attach(lan1);
+    f.take(lan1);
+    f.request(RemoteOutbound::Input{1, "a"}, lan1);
+    f.request(RemoteOutbound::Input{1, "b"}, lan1);
+    f.request(RemoteOutbound::Shelf{}, lan1);
+    f.request(RemoteOutbound::Input{2, "c"}, lan1);
+    QCOMPARE(kept.size(), size_t(4));
+    QVERIFY(f.terminals.inputs.isEmpty());
+    QVERIFY(f.take(lan1).isEmpty());
+    kept[1](); // the second's record is in, and with it the first's
+    QCOMPARE(f.terminals.inputs, (QList<QPair<QString, QByteArray>>{{QStringLiteral("/a"), "a"},
+                                                                    {QStringLiteral("/a"), "b"}}));
+    kept[0]();
+    QCOMPARE(f.terminals.inputs.size(), 2);
+    kept[3]();
+    QCOMPARE(f.terminals.inputs.size(), 3);
+    QCOMPARE(f.take(lan1).size(), 1); // the shelf, answered before the last input
+    kept[2]();
+    QCOMPARE(f.terminals.inputs.size(), 3);
+
+    kept.clear();
+    for (qsizetype i = 0; i < RemoteHub::maxUnrecorded + 5; ++i)
+        f.request(RemoteOutbound::Input{1, "x"}, lan1);
+    QCOMPARE(qsizetype(kept.size()), RemoteHub::maxUnrecorded);
+    kept.back()();
+    QCOMPARE(f.terminals.inputs.size(), 3 + RemoteHub::maxUnrecorded);
+    f.request(RemoteOutbound::Input{1, "late"}, lan1);
+    f.hub.reset();
+    kept.back()();
+    QCOMPARE(f.terminals.inputs.size(), 3 + RemoteHub::maxUnrecorded);
 }
 
 VEL_TEST_MAIN_CORE(TestRemoteHub)

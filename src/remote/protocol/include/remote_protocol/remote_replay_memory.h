@@ -30,7 +30,9 @@ public:
 // A memory may be backed by a store, so that a box opened before the application
 // restarted is still refused after it. The store holds a fixed number of nonce slots
 // used as a ring and is written as each nonce is remembered, before the message is acted
-// on. A memory whose store fails keeps working from memory alone.
+// on; or, for a receiver that must not wait on the store's disk, only when it asks
+// (writeWhenAsked), so that it acts on the message once its nonce is written. A memory
+// whose store fails keeps working from memory alone.
 // Shared by the sealers that use it; safe to use from any thread.
 class RemoteReplayMemory
 {
@@ -53,8 +55,16 @@ public:
                                                          const QString &name,
                                                          qsizetype capacity = defaultCapacity);
 
-    // Records the nonce; false when it was already there.
+    // Records the nonce; false when it was already there. A nonce recorded is refused
+    // from then on, whether or not it is written yet.
     bool insertIfNew(const Nonce &nonce);
+
+    // From now on insertIfNew() leaves the store alone, and writeWaiting() writes.
+    void writeWhenAsked();
+    // Writes every nonce recorded before this call and not written yet; they are on the
+    // store when it returns, whichever call wrote them. True when the memory is still
+    // backed by its store (false without one, or once writing failed).
+    bool writeWaiting();
 
     qsizetype size() const;
     qsizetype capacity() const { return m_capacity; }
@@ -67,7 +77,6 @@ private:
     void indexErase(quint32 position);
     void growIndexIfNeeded();
     void rebuildIndex(size_t minimumSize);
-    void writeSlot(quint32 position);
     bool load();
 
     const qsizetype m_capacity;
@@ -77,6 +86,13 @@ private:
     quint32 m_next = 0;
     // Open addressing over ring positions plus one (0 is an empty slot).
     std::vector<quint32> m_index;
+    // Ring positions recorded and not yet written, in order.
+    std::vector<quint32> m_waiting;
+    bool m_writeWhenAsked = false;
+    // Held for the whole of a write, so that a writer finding nothing waiting knows that
+    // what an earlier one took is written. The store is used only under it and dropped
+    // only under both locks.
+    std::mutex m_writeMutex;
     std::unique_ptr<RemoteReplayStore> m_store;
 };
 

@@ -134,6 +134,10 @@ private:
     void finishStart(quint64 generation, const QString &name);
     // Opens the replay memory's file (and makes its private folder) off the main thread.
     void openSeenFile();
+    // Writes the nonces of the messages opened so far to the replay file on its disk's
+    // threads, then calls `kept` here: a message acts only once a restart would refuse
+    // it again, and a hung disk holds remote access, not the window.
+    void recordSeen(std::function<void()> kept);
     // Makes the hub and its transports for the start under way, and publishes them.
     void serve();
     quint16 listen();

@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QString>
 
+#include <deque>
 #include <functional>
 #include <map>
 #include <optional>
@@ -67,6 +68,17 @@ public:
     // The computer's address on the local network for the greeting; none by default.
     void setLocalAddress(LocalAddress localAddress) { m_localAddress = std::move(localAddress); }
 
+    // Keeps the record that a message was opened (its nonce, so that it cannot be played
+    // back after a restart), and calls `kept` on the hub's thread once every message
+    // opened before the call is recorded, or could not be. May be called again before an
+    // earlier call's `kept` came.
+    using Record = std::function<void(std::function<void()> kept)>;
+    // Messages then act only once their record is kept, in the order they came; without a
+    // recorder they act at once. At most `maxUnrecorded` wait: past it, a message is
+    // dropped (the record's disk is not answering).
+    void setRecorder(Record record) { m_record = std::move(record); }
+    static constexpr qsizetype maxUnrecorded = 1024;
+
     // When an attached client counts as a device: at once (the relay admits only clients
     // of this computer's room), or once a text of its own has opened, which shows that
     // it holds the pairing (anyone on the local network can connect).
@@ -118,6 +130,8 @@ private:
     void count(RemoteClientKey client);
     void forget(std::map<RemoteClientKey, Client>::iterator client);
     void act(const Protocol::RemoteOutbound &message, RemoteClientKey from);
+    // The messages up to `serial` are recorded: they act, in order.
+    void recorded(quint64 serial);
     void subscribe(qint64 id, RemoteClientKey from);
     void resize(const Protocol::RemoteOutbound::Resize &request, RemoteClientKey from);
     void afterResize(qint64 id, RemoteClientKey from);
@@ -137,6 +151,16 @@ private:
     QHash<QString, qint64> m_ids;
     QHash<qint64, QString> m_paths;
     qint64 m_nextID = 1;
+
+    struct Unrecorded
+    {
+        Protocol::RemoteOutbound message;
+        RemoteClientKey from;
+        quint64 serial = 0;
+    };
+    Record m_record;
+    std::deque<Unrecorded> m_unrecorded;
+    quint64 m_lastSerial = 0;
 };
 
 } // namespace Remote::Server
