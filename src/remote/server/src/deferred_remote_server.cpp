@@ -6,7 +6,9 @@
 #include "core/localized_text.h"
 #include "platform/host_name.h"
 
+#include <QCoreApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -23,9 +25,10 @@ const RemoteAccessParts *loadRemoteAccessModule()
 }
 
 DeferredRemoteServer::DeferredRemoteServer(bool enabled, LoadParts loadParts,
-                                           MakeHostName makeHostName, QObject *parent)
+                                           MakeHostName makeHostName, QObject *parent,
+                                           Core::Work *work)
     : RemoteServer(parent), m_enabled(enabled), m_loadParts(std::move(loadParts)),
-      m_makeHostName(std::move(makeHostName))
+      m_makeHostName(std::move(makeHostName)), m_work(work)
 {
 }
 
@@ -52,42 +55,93 @@ bool DeferredRemoteServer::isRunning() const
 
 void DeferredRemoteServer::start()
 {
-    if (RemoteServer *real = server())
-        real->start();
+    whenLoaded([](RemoteServer *real) {
+        if (real)
+            real->start();
+    });
 }
 
-RemoteServer *DeferredRemoteServer::server()
+void DeferredRemoteServer::whenLoaded(std::function<void(RemoteServer *)> then)
 {
-    if (m_server || m_loadTried)
-        return m_server.get();
-    m_loadTried = true;
-    m_parts = m_loadParts();
-    if (!m_parts)
-        return nullptr;
-    m_hostName = m_makeHostName();
-    m_server.reset(m_parts->makeServer(*this, *m_hostName, std::exchange(m_stored, std::nullopt)));
-    connect(m_server.get(), &RemoteServer::runningChanged, this, &RemoteServer::runningChanged);
-    return m_server.get();
+    if (m_loadTried) {
+        then(m_server.get());
+        return;
+    }
+    m_whenLoaded.push_back(std::move(then));
+    if (std::exchange(m_loading, true))
+        return;
+    // The module is a file of the program's own folder: read on that disk's threads, so
+    // that a disk that stopped answering holds remote access, not the window.
+    const QString programFolder = QCoreApplication::applicationDirPath();
+    const Core::WorkShare share = Core::WorkShare::disk(programFolder);
+    const auto retry = [this, share] {
+        m_work->whenRoom(share, this, [this] {
+            m_loading = false;
+            auto waiting = std::exchange(m_whenLoaded, {});
+            for (auto &then : waiting)
+                whenLoaded(std::move(then));
+        });
+    };
+    const bool asked = m_work->ask<const RemoteAccessParts *>(
+        share, this, [load = m_loadParts] { return load(); },
+        [this](const RemoteAccessParts *parts) { loaded(parts); }, retry);
+    if (!asked)
+        retry();
 }
 
-// Without its module the page says why it holds nothing, rather than showing a blank.
+void DeferredRemoteServer::loaded(const RemoteAccessParts *parts)
+{
+    m_loading = false;
+    m_loadTried = true;
+    m_parts = parts;
+    if (m_parts) {
+        m_hostName = m_makeHostName();
+        m_server.reset(
+            m_parts->makeServer(*this, *m_hostName, std::exchange(m_stored, std::nullopt)));
+        connect(m_server.get(), &RemoteServer::runningChanged, this, &RemoteServer::runningChanged);
+    }
+    // Each waiting caller in turn; one may ask again, and is then answered at once.
+    for (auto &then : std::exchange(m_whenLoaded, {}))
+        then(m_server.get());
+}
+
+// Until the module is in, the page says it is loading; without its module it says why it
+// holds nothing, rather than showing a blank.
 QWidget *DeferredRemoteServer::makeSettingsTab(const QString &appName, QWidget *parent)
 {
-    if (RemoteServer *real = server())
-        return m_parts->makeSettingsTab(*real, appName, parent);
+    if (m_server)
+        return m_parts->makeSettingsTab(*m_server, appName, parent);
     auto *page = new QWidget(parent);
     auto *layout = new QVBoxLayout(page);
-    auto *text = new QLabel(Core::localizedText(
-        QStringLiteral("この {0} にはリモートアクセスの部品が入っていないため、iPhone・iPad から"
-                       "は使えません。{0} を入れ直してください。"),
-        QStringLiteral("This copy of {0} lacks its remote-access part, so iPhone and iPad "
-                       "access is unavailable. Reinstall {0} to use it."),
-        appName));
-    text->setObjectName(QStringLiteral("remoteUnavailable"));
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *text = new QLabel(
+        Core::localizedText(QStringLiteral("読み込み中…"), QStringLiteral("Loading…")), page);
+    text->setObjectName(QStringLiteral("remoteLoading"));
     text->setWordWrap(true);
     text->setTextFormat(Qt::PlainText);
     layout->addWidget(text);
     layout->addStretch();
+    whenLoaded([this, page = QPointer<QWidget>(page), text, appName](RemoteServer *real) {
+        if (!page)
+            return;
+        if (real) {
+            QLayout *layout = page->layout();
+            while (QLayoutItem *item = layout->takeAt(0)) {
+                delete item->widget();
+                delete item;
+            }
+            layout->addWidget(m_parts->makeSettingsTab(*real, appName, page));
+            return;
+        }
+        text->setObjectName(QStringLiteral("remoteUnavailable"));
+        text->setText(Core::localizedText(
+            QStringLiteral(
+                "この {0} にはリモートアクセスの部品が入っていないため、iPhone・iPad から"
+                "は使えません。{0} を入れ直してください。"),
+            QStringLiteral("This copy of {0} lacks its remote-access part, so iPhone and iPad "
+                           "access is unavailable. Reinstall {0} to use it."),
+            appName));
+    });
     return page;
 }
 

@@ -28,7 +28,9 @@ namespace {
 // for, and how they read remote.json (none: as the module's do); the parts are plain
 // functions, as the module's are.
 QString g_folder;
-int g_loads = 0;
+std::atomic<int> g_loads = 0;
+// The module is a file on a disk that may not answer: it is never read on the main thread.
+std::atomic<bool> g_loadedOnTheMainThread = false;
 std::function<StoredRemoteIdentity(const QString &folder)> g_readStored;
 
 // remote.json on a disk that does not answer until the test lets it: a read off the main
@@ -91,6 +93,7 @@ struct DeferredFixture
     {
         g_folder = tree.path(QStringLiteral("data/Velmora"));
         g_loads = 0;
+        g_loadedOnTheMainThread = false;
         g_readStored = nullptr;
     }
     ~DeferredFixture() { g_readStored = nullptr; }
@@ -117,6 +120,8 @@ struct DeferredFixture
             stored && stored->switchedOn(),
             [moduleThere]() -> const RemoteAccessParts * {
                 ++g_loads;
+                if (QThread::currentThread() == QCoreApplication::instance()->thread())
+                    g_loadedOnTheMainThread = true;
                 return moduleThere ? &parts : nullptr;
             },
             [this] {
@@ -181,7 +186,7 @@ void TestDeferredRemoteServer::switchIsReadWithoutTheModule()
     const auto server = f.make();
     QCOMPARE(server->isEnabled(), enabled);
     QVERIFY(!server->isRunning());
-    QCOMPARE(g_loads, 0);
+    QCOMPARE(g_loads.load(), 0);
 }
 
 void TestDeferredRemoteServer::switchedOnLoadsOnlyWhenStartedAndServesTheWindows()
@@ -198,14 +203,15 @@ void TestDeferredRemoteServer::switchedOnLoadsOnlyWhenStartedAndServesTheWindows
     connectRemoteServer(*server, &first, &first);
     connectRemoteServer(*server, &second, &second);
     QCoreApplication::processEvents();
-    QCOMPARE(g_loads, 0);
+    QCOMPARE(g_loads.load(), 0);
     startRemoteServerIfSwitchedOn(*server);
     startRemoteServerIfSwitchedOn(*server);
-    QVERIFY(f.names && f.names->pendingCount() == 1);
+    VEL_TRY_VERIFY(f.names && f.names->pendingCount() == 1);
+    QVERIFY(!g_loadedOnTheMainThread);
     f.names->answer();
     VEL_TRY_VERIFY(server->isRunning());
     QCOMPARE(running.size(), 1);
-    QCOMPARE(g_loads, 1);
+    QCOMPARE(g_loads.load(), 1);
 
     // The real server serves the terminals the windows gave the stand-in.
     auto *real = qobject_cast<RemoteAccessServer *>(server->server());
@@ -229,14 +235,21 @@ void TestDeferredRemoteServer::switchedOffLoadsNothingUntilTheSettingsPage()
     startRemoteServerIfSwitchedOn(*server);
     server->terminalOutput(&terminals, QStringLiteral("/a"), "x");
     QCoreApplication::processEvents();
-    QCOMPARE(g_loads, 0);
+    QCOMPARE(g_loads.load(), 0);
 
+    // The page says it is loading until the module is in, then holds the module's page.
     QWidget window;
     QWidget *page = server->makeSettingsTab(QStringLiteral("Velmora"), &window);
-    QCOMPARE(page->objectName(), QStringLiteral("module page"));
-    QCOMPARE(g_loads, 1);
+    QVERIFY(page->findChild<QLabel *>(QStringLiteral("remoteLoading")));
+    VEL_TRY_VERIFY(page->findChild<QWidget *>(QStringLiteral("module page")));
+    QVERIFY(!page->findChild<QLabel *>(QStringLiteral("remoteLoading")));
+    QCOMPARE(g_loads.load(), 1);
+    QVERIFY(!g_loadedOnTheMainThread);
     QVERIFY(server->server());
     QVERIFY(!server->isRunning());
+    // Later pages are the module's at once.
+    QCOMPARE(server->makeSettingsTab(QStringLiteral("Velmora"), &window)->objectName(),
+             QStringLiteral("module page"));
 }
 
 void TestDeferredRemoteServer::withoutTheModuleStaysStopped()
@@ -246,20 +259,21 @@ void TestDeferredRemoteServer::withoutTheModuleStaysStopped()
     const auto server = f.make(false);
     FakeTerminals terminals;
     connectRemoteServer(*server, &terminals, &terminals);
-    startRemoteServerIfSwitchedOn(*server);
-    QCOMPARE(g_loads, 1);
-    QVERIFY(!server->isRunning());
-    QVERIFY(server->isEnabled());
-    // The settings page says why it is empty, and the load is not tried again.
     QWidget window;
     QWidget *page = server->makeSettingsTab(QStringLiteral("Velmora"), &window);
-    QVERIFY(page);
+    startRemoteServerIfSwitchedOn(*server);
+    // The settings page says why it is empty, and the load is not tried again.
+    VEL_TRY_VERIFY(page->findChild<QLabel *>(QStringLiteral("remoteUnavailable")));
     auto *reason = page->findChild<QLabel *>(QStringLiteral("remoteUnavailable"));
-    QVERIFY(reason);
+    QCOMPARE(g_loads.load(), 1);
+    QVERIFY(!server->isRunning());
+    QVERIFY(server->isEnabled());
+    QVERIFY(server->makeSettingsTab(QStringLiteral("Velmora"), &window)
+                ->findChild<QLabel *>(QStringLiteral("remoteUnavailable")));
     QVERIFY(reason->text().contains(QStringLiteral("Velmora")));
     server->start();
     QCoreApplication::processEvents();
-    QCOMPARE(g_loads, 1);
+    QCOMPARE(g_loads.load(), 1);
 }
 
 // The real server is made with remote.json as the start read it, off the main thread,
@@ -274,7 +288,10 @@ void TestDeferredRemoteServer::theServerTakesTheIdentityTheStartRead()
     QVERIFY(read);
     // What the file holds by the time the module loads is not what the server takes.
     QVERIFY(QFile::remove(g_folder + QStringLiteral("/remote.json")));
-    auto *real = qobject_cast<RemoteAccessServer *>(server->server());
+    RemoteServer *made = nullptr;
+    server->whenLoaded([&](RemoteServer *real) { made = real; });
+    VEL_TRY_VERIFY(made);
+    auto *real = qobject_cast<RemoteAccessServer *>(made);
     QVERIFY(real);
     QCOMPARE(real->identity(), *read);
 }
@@ -296,6 +313,7 @@ void TestDeferredRemoteServer::withoutTheStartsReadTheFileIsReadOffTheMainThread
 
     QWidget window;
     QWidget *page = server->makeSettingsTab(QStringLiteral("Velmora"), &window);
+    VEL_TRY_VERIFY(server->server());
     auto *real = qobject_cast<RemoteAccessServer *>(server->server());
     QVERIFY(real && page);
     auto *toggle = page->findChild<QCheckBox *>();

@@ -3,11 +3,14 @@
 #include "remote_server/remote_identity.h"
 #include "remote_server/remote_server.h"
 
+#include "core/work.h"
+
 #include <QString>
 
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QWidget;
 
@@ -39,8 +42,9 @@ const RemoteAccessParts *loadRemoteAccessModule();
 
 // The server the windows report to from the start. It keeps their terminals and the file
 // source, and makes the real server, loading the module, only when remote access is
-// needed: when it starts, or when its settings page is first shown. From then on it
-// passes everything on to the real one.
+// needed: when it starts, or when its settings page is first shown. The module is read
+// off the main thread, on the threads of the disk the program is on; from then on
+// everything is passed on to the real server.
 class DeferredRemoteServer final : public RemoteServer
 {
     Q_OBJECT
@@ -49,9 +53,10 @@ public:
     using LoadParts = std::function<const RemoteAccessParts *()>;
     using MakeHostName = std::function<std::unique_ptr<Platform::HostName>()>;
 
-    // `enabled` is the stored switch as read at start.
+    // `enabled` is the stored switch as read at start. `loadParts` runs on a thread of
+    // `work`; the rest on the thread that made the server.
     DeferredRemoteServer(bool enabled, LoadParts loadParts, MakeHostName makeHostName,
-                         QObject *parent = nullptr);
+                         QObject *parent = nullptr, Core::Work *work = &Core::Work::shared());
     ~DeferredRemoteServer() override;
 
     // remote.json as read at start (off the main thread): its switch, and what the real
@@ -62,13 +67,17 @@ public:
 
     bool isEnabled() const override;
     bool isRunning() const override;
-    // Makes the real server, loading the module, and starts it. The windows ask only once
-    // they have painted, so the loading never holds up a first paint.
+    // Makes the real server once the module is loaded, and starts it. The windows ask
+    // only once they have painted, so the loading never holds up a first paint.
     void start() override;
 
-    // The real server, made on the first call; null when the module cannot be loaded.
-    RemoteServer *server();
-    // The settings page, made for the real server; an empty page without the module.
+    // Loads the module the first time, makes the real server, then calls `then` here with
+    // it, or with null when the module cannot be loaded. At once when that was done before.
+    void whenLoaded(std::function<void(RemoteServer *)> then);
+    // The real server once it is made; null before and without the module.
+    RemoteServer *server() const { return m_server.get(); }
+    // The settings page of the real server. Until the module is in, a page that says it is
+    // loading and takes the real page when it comes, or says why there is none.
     QWidget *makeSettingsTab(const QString &appName, QWidget *parent);
 
     bool hasCompanions() const override;
@@ -77,11 +86,16 @@ public:
     void forwardSessions() override;
 
 private:
+    void loaded(const RemoteAccessParts *parts);
+
     bool m_enabled;
     LoadParts m_loadParts;
     MakeHostName m_makeHostName;
+    Core::Work *m_work;
     const RemoteAccessParts *m_parts = nullptr;
+    bool m_loading = false;
     bool m_loadTried = false;
+    std::vector<std::function<void(RemoteServer *)>> m_whenLoaded;
     std::unique_ptr<Platform::HostName> m_hostName;
     std::unique_ptr<RemoteServer> m_server;
     std::optional<StoredRemoteIdentity> m_stored;
