@@ -432,7 +432,12 @@ QString titleArgument(const Command &command)
 UserFolders readUserFolders()
 {
     UserFolders found;
-    for (const Place &place : placesAt()) {
+    const QString home = QDir::cleanPath(QDir::homePath());
+    for (Place &place : placesAt()) {
+        // The user's list names the home folder itself ("$HOME/") for a folder the user
+        // turned off: that place is not offered, rather than leading home.
+        if (qstrcmp(place.id, "go.home") != 0 && QDir::cleanPath(place.path) == home)
+            place.path.clear();
         found.paths.insert(QString::fromLatin1(place.id), place.path);
         if (!place.path.isEmpty() && QFileInfo(place.path).isDir())
             found.folders.insert(place.path);

@@ -10,6 +10,7 @@
 #include "testsupport/test_main.h"
 
 #include <QDir>
+#include <QFile>
 
 #include <QSet>
 #include <QUrl>
@@ -51,6 +52,7 @@ private Q_SLOTS:
     void postedCommandsCarryNoObject();
     void goMenuOffersOnlyExistingPlaces();
     void goMenuTakesTheUserFoldersReadBefore();
+    void userFoldersComeFromTheUsersList();
 
 private:
     std::unique_ptr<TestSupport::TempSettings> m_settings;
@@ -295,6 +297,26 @@ void TestCommandTable::goMenuTakesTheUserFoldersReadBefore()
                     {home, elsewhere}});
     QCOMPARE(offered(ids), (QStringList{home, elsewhere}));
     setUserFolders(read);
+}
+
+// The user's list of folders (user-dirs.dirs) names the places, in the user's language;
+// one set to the home folder is turned off and not offered.
+void TestCommandTable::userFoldersComeFromTheUsersList()
+{
+    const QString home = QDir::homePath();
+    const QString list =
+        qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/user-dirs.dirs");
+    QFile file(list);
+    QVERIFY(!file.exists());
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("XDG_DOCUMENTS_DIR=\"$HOME/\xe6\x9b\xb8\xe9\xa1\x9e\"\n"
+               "XDG_DESKTOP_DIR=\"$HOME/\"\n");
+    file.close();
+    const UserFolders read = readUserFolders();
+    QVERIFY(file.remove());
+    QCOMPARE(read.paths.value(QStringLiteral("go.documents")), home + QStringLiteral("/書類"));
+    QCOMPARE(read.paths.value(QStringLiteral("go.desktop")), QString());
+    QCOMPARE(read.paths.value(QStringLiteral("go.home")), home);
 }
 
 VEL_TEST_MAIN_CORE(TestCommandTable)

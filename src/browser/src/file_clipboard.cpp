@@ -53,8 +53,8 @@ QList<QUrl> fileUrls(const QMimeData *pasteboard)
 {
     if (!pasteboard)
         return {};
-    const QList<QUrl> urls =
-        pasteboard->hasUrls() ? pasteboard->urls() : gnomeUrls(pasteboard->data(gnomeFormat));
+    const QList<QUrl> urls = pasteboard->hasUrls() ? Core::uriList(pasteboard)
+                                                   : gnomeUrls(pasteboard->data(gnomeFormat));
     // The rule of a drop: a file of another host, or one named by no whole path, would
     // name another item of this machine.
     if (!Core::DraggedFiles::fromUrls(urls).onlyLocalFiles)

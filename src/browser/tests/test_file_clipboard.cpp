@@ -38,6 +38,9 @@ private Q_SLOTS:
         QTest::newRow("unknown verb") << gnome.toLatin1() << "move" + line << false << 0 << false;
         QTest::newRow("kde cut mark") << kdeCut.toLatin1() << QByteArray("1") << true << 1 << true;
         QTest::newRow("uri list alone") << QByteArray() << QByteArray() << true << 1 << false;
+        QTest::newRow("uri list with a comment line")
+            << QByteArray("text/uri-list") << "# copied files\r\n" + copiedFile.toEncoded() + "\r\n"
+            << false << 1 << false;
     }
     void readsOtherFileManagers()
     {

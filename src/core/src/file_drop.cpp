@@ -4,7 +4,22 @@
 
 #include "platform/path_codec.h"
 
+#include <QMimeData>
+
 namespace Core {
+
+QList<QUrl> uriList(const QMimeData *data)
+{
+    QList<QUrl> urls;
+    if (!data || !data->hasUrls())
+        return urls;
+    for (const QByteArray &line : data->data(QStringLiteral("text/uri-list")).split('\n')) {
+        const QByteArray uri = line.trimmed();
+        if (!uri.isEmpty() && !uri.startsWith('#'))
+            urls.append(QUrl::fromEncoded(uri));
+    }
+    return urls;
+}
 
 Qt::DropAction fileDropAction(Qt::DropActions allowed, FileDropUse use)
 {

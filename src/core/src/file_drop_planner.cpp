@@ -41,7 +41,7 @@ FileDropPlanner::FileDropPlanner(Plan plan, Runner run, QObject *parent)
 void FileDropPlanner::enter(const QMimeData *data)
 {
     leave();
-    m_urls = data && data->hasUrls() ? data->urls() : QList<QUrl>();
+    m_urls = uriList(data);
     if (m_urls.size() <= readOnTheSpotUpTo)
         m_files = DraggedFiles::fromUrls(m_urls);
 }

@@ -60,7 +60,7 @@ QString topDirectoryOfTrash(const QString &trashDirectory)
 }
 
 // Reads at most `limit` bytes of a regular file.
-std::optional<QByteArray> readSmallFile(const QString &path, qint64 limit)
+std::optional<QByteArray> readRecordBytes(const QString &path, qint64 limit)
 {
     const int fd = ::open(PathCodec::encode(path).constData(),
                           O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -110,12 +110,13 @@ public:
         if (Result<void> moved = m_fileSystem.renameNoReplace(trashedPath, formerPath); !moved)
             return Unexpected{moved.error()};
         ::unlink(PathCodec::encode(infoPathOf(trashedPath)).constData());
+        forgetFolderSize(folderOf(folderOf(trashedPath)), fileNameOf(trashedPath));
         return {};
     }
 
     std::optional<QString> originalPath(const QString &trashedPath) override
     {
-        const std::optional<QByteArray> info = readSmallFile(infoPathOf(trashedPath), 64 * 1024);
+        const std::optional<QByteArray> info = readRecordBytes(infoPathOf(trashedPath), 64 * 1024);
         if (!info)
             return std::nullopt;
         const QString trashDirectory = folderOf(folderOf(trashedPath));

@@ -188,6 +188,8 @@ TrashOutcome makeEntry(FileSystem &fileSystem, const QString &path)
             continue;
         if (!moved)
             return Unexpected{moved.error()};
+        if (item.isDirectory())
+            recordFolderSize(trash.path, entry);
         return std::optional<QString>(location);
     }
     return failFromErrno(QStringLiteral("trash: no free entry name"), EEXIST);

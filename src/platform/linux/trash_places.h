@@ -26,5 +26,11 @@ QString homeTrash();
 // another entry, and the location reported is exactly the item's.
 TrashOutcome makeEntry(FileSystem &fileSystem, const QString &path);
 
+// The Trash folder's cache of the sizes of the folders in it ("directorysizes"), which
+// other programs read to total the Trash without walking it: a line for a folder just
+// trashed as `entry`, and none once it is put back.
+void recordFolderSize(const QString &trash, const QString &entry);
+void forgetFolderSize(const QString &trash, const QString &entry);
+
 } // namespace TrashPlaces
 } // namespace Platform

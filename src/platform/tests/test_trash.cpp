@@ -6,6 +6,7 @@
 #include "testsupport/temp_tree.h"
 #include "testsupport/test_main.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -35,6 +36,7 @@ private Q_SLOTS:
     void trashesIntoTheTopOfTheItemsVolume_data();
     void trashesIntoTheTopOfTheItemsVolume();
     void trashesOnATmpfsWithoutATrashFolder();
+    void keepsTheFolderSizesOfItsTrashFolder();
     void aTrashFolderNotSafelyOursIsRefused_data();
     void aTrashFolderNotSafelyOursIsRefused();
     void failuresGiveTheirOwnErrno_data();
@@ -366,6 +368,42 @@ void TestTrash::trashesOnATmpfsWithoutATrashFolder()
     QCOMPARE(TestSupport::modeOf(own), 0700);
     if (!ownExisted)
         QVERIFY(QDir(own).removeRecursively());
+}
+
+// Other programs total a Trash folder from its "directorysizes" cache: a folder trashed
+// gets a line (its disk usage, its record's time, its percent-encoded entry name) beside
+// the lines others wrote, and loses it when put back; a file gets none.
+void TestTrash::keepsTheFolderSizesOfItsTrashFolder()
+{
+    TestSupport::TempTree tree;
+    FakeFileSystem fileSystem;
+    const Result<EntryStatus> home = fileSystem.status(tree.root(), Links::DontFollow);
+    QVERIFY(home);
+    fileSystem.setDevice(tree.root(), home->device + 1);
+    const auto trash = makeDesktopTrash(fileSystem);
+    const QString own = QStringLiteral(".Trash-") + QString::number(::getuid());
+    const QByteArray others = "8192 1700000000 their%20folder\n";
+    tree.file(own + QStringLiteral("/directorysizes"), others);
+    const QString folder = tree.folder(QStringLiteral("sub/my folder"));
+    tree.file(QStringLiteral("sub/my folder/.hidden/data"), QByteArray(20000, 'x'));
+    const QString file = tree.file(QStringLiteral("sub/plain.txt"), "x");
+
+    const TrashOutcome trashedFolder = trash->moveToTrash(folder);
+    const TrashOutcome trashedFile = trash->moveToTrash(file);
+    QVERIFY(trashedFolder && trashedFolder.value() && trashedFile && trashedFile.value());
+    const QList<QByteArray> lines = tree.read(own + QStringLiteral("/directorysizes")).split('\n');
+    QCOMPARE(lines.size(), 3);
+    QCOMPARE(lines.at(0) + '\n', others);
+    QVERIFY(lines.at(2).isEmpty());
+    const QList<QByteArray> fields = lines.at(1).split(' ');
+    QCOMPARE(fields.size(), 3);
+    QVERIFY(fields.at(0).toLongLong() >= 20000);
+    QCOMPARE(fields.at(1).toLongLong(),
+             QFileInfo(infoPathOf(*trashedFolder.value())).lastModified().toSecsSinceEpoch());
+    QCOMPARE(fields.at(2), QByteArray("my%20folder"));
+
+    QVERIFY(trash->putBack(*trashedFolder.value(), folder));
+    QCOMPARE(tree.read(own + QStringLiteral("/directorysizes")), others);
 }
 
 // The ".Trash-UID" folder at the top of another volume is refused when it is not safely

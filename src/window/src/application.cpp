@@ -24,6 +24,7 @@
 #include "core/work.h"
 #include "interface_look.h"
 #include "location_requests.h"
+#include "platform/base_directories.h"
 #include "platform/desktop_apps.h"
 #include "platform/file_system.h"
 #include "platform/heap_growth.h"
@@ -152,6 +153,7 @@ void Application::prepareProcess()
 {
     Platform::growHeapsInLargeSteps();
     Platform::ensureUtf8CharacterType();
+    Platform::ignoreRelativeBaseDirectories();
     // Routines added here run as the application object is made, right after it has
     // connected to the display, which the font list needs.
     qAddPreRoutine(readFontList);

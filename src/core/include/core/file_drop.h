@@ -8,9 +8,16 @@
 
 #include <stop_token>
 
+class QMimeData;
+
 namespace Core {
 
 class FileOps;
+
+// The URLs of a drag's or a clipboard's "text/uri-list", in order. Lines starting with
+// "#" are comments, which the list's format allows: Qt would read each as a URL of its
+// own, and one such line would make a list of files look like something else.
+QList<QUrl> uriList(const QMimeData *data);
 
 // What a drop of files does with them.
 enum class FileDropUse
