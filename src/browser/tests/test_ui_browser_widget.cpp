@@ -655,6 +655,37 @@ private Q_SLOTS:
         QVERIFY2(german != english, qPrintable(german));
     }
 
+    // Tab and Shift+Tab take the keyboard out of the items to the next control, in
+    // every view mode, and leave the selection where it was.
+    void tabLeavesTheItems_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<bool>("backwards");
+        for (const char *mode : {"list", "icon", "column", "gallery"}) {
+            QTest::addRow("%s, Tab", mode) << QString::fromUtf8(mode) << false;
+            QTest::addRow("%s, Shift+Tab", mode) << QString::fromUtf8(mode) << true;
+        }
+    }
+    void tabLeavesTheItems()
+    {
+        QFETCH(QString, mode);
+        QFETCH(bool, backwards);
+        Shown s;
+        s.f.disk.insert(u"/a"_s, {item(u"/a/alpha"_s), item(u"/a/beta"_s), item(u"/a/gamma"_s)});
+        App::Settings::viewMode.write(s.f.settings.defaults, mode);
+        s.show();
+        QVERIFY(QTest::qWaitForWindowActive(s.widget.get(), TestSupport::hangGuardMs));
+        s.f.queue.finishAll();
+        s.widget->setFocus();
+        VEL_TRY_VERIFY(qobject_cast<QAbstractItemView *>(QApplication::focusWidget()));
+        QWidget *items = QApplication::focusWidget();
+        s.view().selection().selectPaths({u"/a/alpha"_s});
+        QTest::keyClick(items, backwards ? Qt::Key_Backtab : Qt::Key_Tab,
+                        backwards ? Qt::ShiftModifier : Qt::NoModifier);
+        QCOMPARE(s.view().selection().ids(), QSet<QString>{u"/a/alpha"_s});
+        QVERIFY(QApplication::focusWidget() != items);
+    }
+
     // End selects the last item and Home the first, in whatever order the items are
     // sorted, also when the first row is the current one (as after a start).
     void homeAndEndSelectTheFirstAndLastItem_data()

@@ -33,6 +33,10 @@ FileListTable::FileListTable(FileBrowserView &view, QWidget *parent)
     setSelectionBehavior(SelectRows);
     setSelectionMode(ExtendedSelection);
     setEditTriggers(NoEditTriggers);
+    // Tab moves the keyboard on to the search field and the other panes, as in every
+    // other view mode; a table walks its cells with it by default, which moved the
+    // selection a row at a time and never let the keyboard out of the list.
+    setTabKeyNavigation(false);
     setWordWrap(false);
     setDragEnabled(true);
     setAcceptDrops(true);

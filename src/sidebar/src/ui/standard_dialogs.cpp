@@ -98,8 +98,11 @@ SidebarDialogs::DisplayNameAnswer StandardSidebarDialogs::askDisplayName(QWidget
     QPushButton *reset =
         buttons->addButton(text(u"元に戻す", "Reset"), QDialogButtonBox::ResetRole);
     buttons->addButton(text(u"キャンセル", "Cancel"), QDialogButtonBox::RejectRole);
-    change->setDefault(true);
     layout->addWidget(buttons);
+    // Only a button already inside the dialog can be its default: made default before,
+    // the dialog would pick the first button laid out, Reset, and Return in the field
+    // would throw the typed name away.
+    change->setDefault(true);
     DisplayNameAnswer answer;
     QObject::connect(buttons, &QDialogButtonBox::clicked, &dialog, [&](QAbstractButton *button) {
         if (button == change)
