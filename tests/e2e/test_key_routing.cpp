@@ -124,7 +124,13 @@ void TestKeyRouting::menuCommandsActOnTheFocusedTerminal()
     // keeps its text instead of getting the selected file.
     trigger("edit.copy");
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("from the menu"));
+    // Edit > Select All and Copy take the terminal's text, not the folder's files.
+    shell().pushOutput("$ ls\r\na.txt\r\n$ ");
     QVERIFY(selectFile());
+    trigger("edit.selectAll");
+    trigger("edit.copy");
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("$ ls\na.txt\n$"));
+    QCOMPARE(table()->selectionModel()->selectedRows().size(), 1);
     trigger("file.trash");
     QVERIFY(fileExists());
 }

@@ -17,6 +17,8 @@ private Q_SLOTS:
     void selectionStaysOnItsTextWhileOutputScrolls();
     void selectionClearsWhenItsLinesChange();
     void selectionClearsWhenItsLinesAreDropped();
+    void selectAll_data();
+    void selectAll();
 };
 
 void TestSelection::selectedText_data()
@@ -127,6 +129,33 @@ void TestSelection::selectionClearsWhenItsLinesAreDropped()
     QCOMPARE(emulator.selectedText(), QStringLiteral("c"));
     emulator.feed("\x1b[3J");
     QVERIFY(!emulator.selection().isActive());
+}
+
+void TestSelection::selectAll_data()
+{
+    QTest::addColumn<QByteArray>("output");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("scroll-back and screen, empty rows below left out")
+        << QByteArray("one\r\ntwo\r\nthree\r\nfour\r\n  five") << "one\ntwo\nthree\nfour\n  five";
+    QTest::newRow("up to the cursor's row, blank as it may be")
+        << QByteArray("one\r\n\r\n") << "one\n\n";
+    QTest::newRow("text below the cursor")
+        << QByteArray("one\x1b[4;1Hlast\x1b[1;1H") << "one\n\n\nlast";
+    QTest::newRow("a wrapped row joins the next") << QByteArray("0123456789ab") << "0123456789ab";
+}
+
+void TestSelection::selectAll()
+{
+    QFETCH(QByteArray, output);
+    QFETCH(QString, expected);
+
+    Emulator emulator(10, 4);
+    QSignalSpy changes(&emulator, &Emulator::selectionChanged);
+    emulator.feed(output);
+    emulator.selectAll();
+    QCOMPARE(emulator.selectedText(), expected);
+    QCOMPARE(changes.count(), 1);
 }
 
 VEL_TEST_MAIN_CORE(TestSelection)
