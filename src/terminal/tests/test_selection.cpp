@@ -57,6 +57,14 @@ void TestSelection::selectedText_data()
         << QStringLiteral("漢字");
     QTest::newRow("line") << QByteArray("first line\r\nsecond") << QPoint(3, 0) << QPoint(3, 0)
                           << SelectionUnit::Line << "first line";
+    const QByteArray wrapped = QByteArray(40, 'w') + "\r\nnext";
+    QTest::newRow("line clicked on its wrapped row")
+        << wrapped << QPoint(3, 1) << QPoint(3, 1) << SelectionUnit::Line << QString(40, u'w');
+    QTest::newRow("line clicked on its first row")
+        << wrapped << QPoint(3, 0) << QPoint(3, 0) << SelectionUnit::Line << QString(40, u'w');
+    QTest::newRow("lines dragged from a wrapped row")
+        << wrapped << QPoint(0, 2) << QPoint(5, 1) << SelectionUnit::Line
+        << QString(40, u'w') + QStringLiteral("\nnext");
     QTest::newRow("lines dragged over")
         << QByteArray("first line\r\nsecond") << QPoint(3, 1) << QPoint(0, 0) << SelectionUnit::Line
         << "first line\nsecond";
