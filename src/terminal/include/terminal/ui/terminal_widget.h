@@ -81,6 +81,8 @@ protected:
     void commitComposition();
     // Bytes the user typed: the view returns to the live screen and sends them.
     void typeBytes(const QByteArray &bytes);
+    // Pastes the text of the clipboard or of the X selection.
+    virtual void paste(QClipboard::Mode mode);
 
 private:
     void setComposition(const QString &text, int caret);
@@ -90,7 +92,6 @@ private:
     void repaintChanged();
     void fitScreenToSize();
     void send(const QByteArray &bytes);
-    void paste(QClipboard::Mode mode);
     void offerSelection();
     void scrollBy(int lines);
     LinePosition positionAt(const QPointF &point) const;
