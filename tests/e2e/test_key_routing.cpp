@@ -10,6 +10,7 @@
 #include "window/browser_part.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLabel>
@@ -32,6 +33,7 @@ private Q_SLOTS:
     void theFileListKeepsItsKeys();
     void aFieldKeepsItsEditingKeys();
     void theFirstPageSaysHowToShowTheTerminal();
+    void closingTheTerminalLeavesTheFocusInTheFileList();
 
 private:
     Terminal::Ui::BellTerminalView *terminalView() const
@@ -173,6 +175,16 @@ void TestKeyRouting::theFirstPageSaysHowToShowTheTerminal()
     VEL_TRY_VERIFY(hint->isVisible());
     QCOMPARE(hint->text(),
              QStringLiteral("Show the terminal with View ▸ Show/Hide Terminal (Ctrl+J)."));
+}
+
+// The keys typed next go to the file list the user sees, not to whatever widget of the
+// window comes next in the focus chain (a path-bar button that Return would press).
+void TestKeyRouting::closingTheTerminalLeavesTheFocusInTheFileList()
+{
+    QVERIFY(terminalView()->hasFocus());
+    trigger("terminal.toggle");
+    VEL_TRY_VERIFY(!terminalView() || !terminalView()->isVisible());
+    QCOMPARE(QApplication::focusWidget(), table());
 }
 
 VEL_TEST_MAIN(TestKeyRouting)
