@@ -10,6 +10,7 @@
 #include "window/browser_part.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLabel>
@@ -32,6 +33,7 @@ private Q_SLOTS:
     void theFileListKeepsItsKeys();
     void aFieldKeepsItsEditingKeys();
     void theFirstPageSaysHowToShowTheTerminal();
+    void closingTheTerminalLeavesTheFocusInTheFileList();
 
 private:
     Terminal::Ui::BellTerminalView *terminalView() const
@@ -124,7 +126,13 @@ void TestKeyRouting::menuCommandsActOnTheFocusedTerminal()
     // keeps its text instead of getting the selected file.
     trigger("edit.copy");
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("from the menu"));
+    // Edit > Select All and Copy take the terminal's text, not the folder's files.
+    shell().pushOutput("$ ls\r\na.txt\r\n$ ");
     QVERIFY(selectFile());
+    trigger("edit.selectAll");
+    trigger("edit.copy");
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("$ ls\na.txt\n$"));
+    QCOMPARE(table()->selectionModel()->selectedRows().size(), 1);
     trigger("file.trash");
     QVERIFY(fileExists());
 }
@@ -167,6 +175,16 @@ void TestKeyRouting::theFirstPageSaysHowToShowTheTerminal()
     VEL_TRY_VERIFY(hint->isVisible());
     QCOMPARE(hint->text(),
              QStringLiteral("Show the terminal with View ▸ Show/Hide Terminal (Ctrl+J)."));
+}
+
+// The keys typed next go to the file list the user sees, not to whatever widget of the
+// window comes next in the focus chain (a path-bar button that Return would press).
+void TestKeyRouting::closingTheTerminalLeavesTheFocusInTheFileList()
+{
+    QVERIFY(terminalView()->hasFocus());
+    trigger("terminal.toggle");
+    VEL_TRY_VERIFY(!terminalView() || !terminalView()->isVisible());
+    QCOMPARE(QApplication::focusWidget(), table());
 }
 
 VEL_TEST_MAIN(TestKeyRouting)

@@ -180,6 +180,23 @@ void Emulator::extendSelection(LinePosition extent)
     Q_EMIT selectionChanged();
 }
 
+void Emulator::selectAll()
+{
+    // The empty rows under the last text would only add line feeds to what is copied.
+    int lastRow = m_screen.cursorRow();
+    for (int row = m_screen.rows() - 1; row > lastRow; --row) {
+        if (!m_screen.line(row).text().isEmpty()) {
+            lastRow = row;
+            break;
+        }
+    }
+    const qint64 oldest = m_screen.firstRowNumber() - m_screen.scrollbackCount();
+    m_selection.start({oldest, 0}, SelectionUnit::Line);
+    m_selection.extend({m_screen.firstRowNumber() + lastRow, 0});
+    watchSelection();
+    Q_EMIT selectionChanged();
+}
+
 void Emulator::clearSelection()
 {
     if (!m_selection.isActive())

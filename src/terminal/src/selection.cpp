@@ -87,6 +87,12 @@ LinePosition Selection::first(const Screen &screen) const
 {
     LinePosition position = std::min(m_anchor, m_extent);
     if (m_unit == SelectionUnit::Line) {
+        // A line that wrapped is one line: it starts at the first row it runs over.
+        while (const ScreenLine *above = screen.numberedLine(position.line - 1)) {
+            if (!above->isWrapped())
+                break;
+            --position.line;
+        }
         position.column = 0;
     } else if (const ScreenLine *line = screen.numberedLine(position.line)) {
         position.column = m_unit == SelectionUnit::Word ? wordStart(*line, position.column)
@@ -98,9 +104,14 @@ LinePosition Selection::first(const Screen &screen) const
 LinePosition Selection::last(const Screen &screen) const
 {
     LinePosition position = std::max(m_anchor, m_extent);
-    if (m_unit == SelectionUnit::Line)
+    if (m_unit == SelectionUnit::Line) {
+        while (const ScreenLine *line = screen.numberedLine(position.line)) {
+            if (!line->isWrapped() || !screen.numberedLine(position.line + 1))
+                break;
+            ++position.line;
+        }
         position.column = endOfLine;
-    else if (m_unit == SelectionUnit::Word) {
+    } else if (m_unit == SelectionUnit::Word) {
         if (const ScreenLine *line = screen.numberedLine(position.line))
             position.column = wordEnd(*line, position.column, screen.columns());
     }

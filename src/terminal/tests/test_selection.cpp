@@ -17,6 +17,8 @@ private Q_SLOTS:
     void selectionStaysOnItsTextWhileOutputScrolls();
     void selectionClearsWhenItsLinesChange();
     void selectionClearsWhenItsLinesAreDropped();
+    void selectAll_data();
+    void selectAll();
 };
 
 void TestSelection::selectedText_data()
@@ -55,6 +57,14 @@ void TestSelection::selectedText_data()
         << QStringLiteral("漢字");
     QTest::newRow("line") << QByteArray("first line\r\nsecond") << QPoint(3, 0) << QPoint(3, 0)
                           << SelectionUnit::Line << "first line";
+    const QByteArray wrapped = QByteArray(40, 'w') + "\r\nnext";
+    QTest::newRow("line clicked on its wrapped row")
+        << wrapped << QPoint(3, 1) << QPoint(3, 1) << SelectionUnit::Line << QString(40, u'w');
+    QTest::newRow("line clicked on its first row")
+        << wrapped << QPoint(3, 0) << QPoint(3, 0) << SelectionUnit::Line << QString(40, u'w');
+    QTest::newRow("lines dragged from a wrapped row")
+        << wrapped << QPoint(0, 2) << QPoint(5, 1) << SelectionUnit::Line
+        << QString(40, u'w') + QStringLiteral("\nnext");
     QTest::newRow("lines dragged over")
         << QByteArray("first line\r\nsecond") << QPoint(3, 1) << QPoint(0, 0) << SelectionUnit::Line
         << "first line\nsecond";
@@ -127,6 +137,33 @@ void TestSelection::selectionClearsWhenItsLinesAreDropped()
     QCOMPARE(emulator.selectedText(), QStringLiteral("c"));
     emulator.feed("\x1b[3J");
     QVERIFY(!emulator.selection().isActive());
+}
+
+void TestSelection::selectAll_data()
+{
+    QTest::addColumn<QByteArray>("output");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("scroll-back and screen, empty rows below left out")
+        << QByteArray("one\r\ntwo\r\nthree\r\nfour\r\n  five") << "one\ntwo\nthree\nfour\n  five";
+    QTest::newRow("up to the cursor's row, blank as it may be")
+        << QByteArray("one\r\n\r\n") << "one\n\n";
+    QTest::newRow("text below the cursor")
+        << QByteArray("one\x1b[4;1Hlast\x1b[1;1H") << "one\n\n\nlast";
+    QTest::newRow("a wrapped row joins the next") << QByteArray("0123456789ab") << "0123456789ab";
+}
+
+void TestSelection::selectAll()
+{
+    QFETCH(QByteArray, output);
+    QFETCH(QString, expected);
+
+    Emulator emulator(10, 4);
+    QSignalSpy changes(&emulator, &Emulator::selectionChanged);
+    emulator.feed(output);
+    emulator.selectAll();
+    QCOMPARE(emulator.selectedText(), expected);
+    QCOMPARE(changes.count(), 1);
 }
 
 VEL_TEST_MAIN_CORE(TestSelection)

@@ -56,6 +56,7 @@ private Q_SLOTS:
     void dropsTypeQuotedPaths();
     void refusesUntypeablePathsWhileHovering();
     void copiesWithoutCommonIndent();
+    void pastesCopiedFilesAsQuotedPaths();
 };
 
 void TestBellTerminalView::dropsTypeQuotedPaths()
@@ -116,6 +117,35 @@ void TestBellTerminalView::copiesWithoutCommonIndent()
         {fixture.session.emulator().screen().firstRowNumber() + 1, 0});
     fixture.view.copySelection();
     QCOMPARE(QGuiApplication::clipboard()->text(), u"a\n  b"_s);
+}
+
+// Files copied in the file list (or another file manager) reach the clipboard as file
+// addresses only; the shell wants their paths.
+void TestBellTerminalView::pastesCopiedFilesAsQuotedPaths()
+{
+    ViewFixture fixture;
+    const auto copy = [](const QList<QUrl> &urls) {
+        auto *data = new QMimeData;
+        data->setUrls(urls);
+        QGuiApplication::clipboard()->setMimeData(data);
+    };
+    copy({QUrl::fromLocalFile(u"/tmp/a b"_s), QUrl::fromLocalFile(u"/tmp/日本"_s)});
+    fixture.view.pasteClipboard();
+    QCOMPARE(fixture.terminal->written(), u"'/tmp/a b' '/tmp/日本' "_s.toUtf8());
+
+    // A web address is text like any other.
+    fixture.terminal->clearWritten();
+    copy({QUrl(u"https://example.org/x"_s)});
+    fixture.view.pasteClipboard();
+    QCOMPARE(fixture.terminal->written(), QByteArray("https://example.org/x"));
+    QCOMPARE(fixture.sound.count(), 0);
+
+    // A path the line editor would act on is refused, as its drop is.
+    fixture.terminal->clearWritten();
+    copy({Platform::PathCodec::fileUrl(u"/tmp/a\nrm -rf ~"_s)});
+    fixture.view.pasteClipboard();
+    QVERIFY(fixture.terminal->written().isEmpty());
+    QCOMPARE(fixture.sound.count(), 1);
 }
 
 VEL_TEST_MAIN(TestBellTerminalView)

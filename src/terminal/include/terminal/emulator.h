@@ -107,6 +107,9 @@ public:
     void startSelection(LinePosition anchor, SelectionUnit unit);
     void extendSelection(LinePosition extent);
     void clearSelection();
+    // Selects every line kept, from the oldest in the scroll-back to the last one on the
+    // screen that holds text or the cursor, as whole lines.
+    void selectAll();
     QString selectedText() const { return m_selection.text(m_screen); }
 
     // Rows changed since the last call, for painting.

@@ -108,6 +108,19 @@ void BellTerminalView::copySelection()
     QGuiApplication::clipboard()->setText(stripCommonIndent(text));
 }
 
+void BellTerminalView::paste(QClipboard::Mode mode)
+{
+    // Files copied in a file manager are pasted as their paths, quoted as a drop types
+    // them: their addresses (file:///…, percent-encoded) mean nothing to a shell.
+    const QMimeData *contents = QGuiApplication::clipboard()->mimeData(mode);
+    const QStringList paths =
+        contents && contents->hasUrls() ? droppedFilePaths(contents->urls()) : QStringList();
+    if (paths.isEmpty())
+        return TerminalWidget::paste(mode);
+    if (!m_session.typeDroppedPaths(paths))
+        m_sound.beep();
+}
+
 void BellTerminalView::contextMenuEvent(QContextMenuEvent *event)
 {
     QMenu menu(this);

@@ -124,6 +124,19 @@ void TerminalWidget::copySelection()
         QGuiApplication::clipboard()->setText(text);
 }
 
+void TerminalWidget::selectAll()
+{
+    m_emulator.selectAll();
+    offerSelection();
+}
+
+void TerminalWidget::offerSelection()
+{
+    const QString text = m_emulator.selectedText();
+    if (!text.isEmpty())
+        QGuiApplication::clipboard()->setText(text, m_selectionClipboard);
+}
+
 void TerminalWidget::pasteClipboard()
 {
     paste(QClipboard::Clipboard);
@@ -479,9 +492,7 @@ void TerminalWidget::mouseReleaseEvent(QMouseEvent *event)
     if (event->button() != Qt::LeftButton)
         return;
     m_selecting = false;
-    const QString text = m_emulator.selectedText();
-    if (!text.isEmpty())
-        QGuiApplication::clipboard()->setText(text, m_selectionClipboard);
+    offerSelection();
 }
 
 void TerminalWidget::mouseDoubleClickEvent(QMouseEvent *event)

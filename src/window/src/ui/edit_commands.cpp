@@ -55,6 +55,8 @@ void EditCommands::apply(Edit edit)
             terminal->copySelection();
         else if (edit == Edit::Paste)
             terminal->pasteClipboard();
+        else
+            terminal->selectAll();
         return;
     }
     const auto run = [edit](auto &text) {

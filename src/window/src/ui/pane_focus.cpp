@@ -116,6 +116,14 @@ void PaneFocus::splitChanged(bool split)
     dim();
 }
 
+// Hidden with the focus, the pane would hand it to the next widget of the window's chain
+// (a path-bar button, which Return presses): the file list takes it instead.
+void PaneFocus::splitClosing()
+{
+    if (focusHolder() == App::FocusHolder::Terminal)
+        focusFileList();
+}
+
 // While the pane is shown, the side without the focus is dimmed.
 void PaneFocus::dim()
 {

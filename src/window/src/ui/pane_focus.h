@@ -42,6 +42,8 @@ public:
 
     // The split was shown or hidden.
     void splitChanged(bool split);
+    // The split is about to be hidden.
+    void splitClosing();
     // The pointer entered one side.
     void pointerEntered(QWidget *side);
     // The burst of mouse-follow runs after the window became active, the active tab

@@ -96,6 +96,8 @@ void TerminalPaneController::applyLayout()
         m_hooks.refreshPane();
         return;
     }
+    if (!split)
+        m_focus.splitClosing();
     m_sides.terminalPane->setVisible(split);
     if (split) {
         setPaneWidth();

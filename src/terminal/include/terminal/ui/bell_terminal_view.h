@@ -61,6 +61,7 @@ protected:
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    void paste(QClipboard::Mode mode) override;
 
 private:
     void routeInputModeKey(InputModeKey key);

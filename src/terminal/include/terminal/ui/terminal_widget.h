@@ -45,6 +45,8 @@ public:
 
     virtual void copySelection();
     void pasteClipboard();
+    // Selects all the text kept; it becomes the X selection as a dragged one does.
+    void selectAll();
     // Where a selection made with the mouse goes, and what the middle button pastes:
     // the X selection (PRIMARY), as in other X programs, unless set otherwise.
     void setSelectionClipboard(QClipboard::Mode mode) { m_selectionClipboard = mode; }
@@ -79,6 +81,8 @@ protected:
     void commitComposition();
     // Bytes the user typed: the view returns to the live screen and sends them.
     void typeBytes(const QByteArray &bytes);
+    // Pastes the text of the clipboard or of the X selection.
+    virtual void paste(QClipboard::Mode mode);
 
 private:
     void setComposition(const QString &text, int caret);
@@ -88,7 +92,7 @@ private:
     void repaintChanged();
     void fitScreenToSize();
     void send(const QByteArray &bytes);
-    void paste(QClipboard::Mode mode);
+    void offerSelection();
     void scrollBy(int lines);
     LinePosition positionAt(const QPointF &point) const;
     QRectF cursorRect() const;
