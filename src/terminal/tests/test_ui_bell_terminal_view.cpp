@@ -7,10 +7,12 @@
 
 #include "testsupport/test_main.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QDropEvent>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QWheelEvent>
 
 using namespace Terminal;
 using namespace Qt::StringLiterals;
@@ -129,9 +131,23 @@ void TestBellTerminalView::pastesCopiedFilesAsQuotedPaths()
         data->setUrls(urls);
         QGuiApplication::clipboard()->setMimeData(data);
     };
+    // Typed paths, like typed text, bring a view scrolled back to the live screen.
+    for (int line = 0; line < 20; ++line)
+        fixture.terminal->pushOutput("line\r\n");
+    const auto scrollBack = [&] {
+        QWheelEvent up(QPointF(20, 20), fixture.view.mapToGlobal(QPointF(20, 20)), {},
+                       QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(&fixture.view, &up);
+        QVERIFY(fixture.view.scrollOffset() > 0);
+    };
+    scrollBack();
     copy({QUrl::fromLocalFile(u"/tmp/a b"_s), QUrl::fromLocalFile(u"/tmp/日本"_s)});
     fixture.view.pasteClipboard();
     QCOMPARE(fixture.terminal->written(), u"'/tmp/a b' '/tmp/日本' "_s.toUtf8());
+    QCOMPARE(fixture.view.scrollOffset(), 0);
+    scrollBack();
+    QCOMPARE(fixture.drop({QUrl::fromLocalFile(u"/tmp/c"_s)}), Qt::CopyAction);
+    QCOMPARE(fixture.view.scrollOffset(), 0);
 
     // A web address is text like any other.
     fixture.terminal->clearWritten();

@@ -118,7 +118,8 @@ void BellTerminalView::paste(QClipboard::Mode mode)
     if (paths.isEmpty())
         return TerminalWidget::paste(mode);
     if (!m_session.typeDroppedPaths(paths))
-        m_sound.beep();
+        return m_sound.beep();
+    showLiveScreen();
 }
 
 void BellTerminalView::contextMenuEvent(QContextMenuEvent *event)
@@ -153,6 +154,7 @@ void BellTerminalView::dropEvent(QDropEvent *event)
         event->ignore();
         return;
     }
+    showLiveScreen();
     event->setDropAction(Qt::CopyAction);
     event->accept();
     setFocus(Qt::OtherFocusReason);

@@ -147,8 +147,13 @@ void TerminalWidget::paste(QClipboard::Mode mode)
     const QString text = QGuiApplication::clipboard()->text(mode);
     if (!m_bridge || text.isEmpty())
         return;
-    m_viewport.scrollToBottom();
+    showLiveScreen();
     m_bridge->paste(text);
+}
+
+void TerminalWidget::showLiveScreen()
+{
+    m_viewport.scrollToBottom();
     update();
 }
 

@@ -81,6 +81,8 @@ protected:
     void commitComposition();
     // Bytes the user typed: the view returns to the live screen and sends them.
     void typeBytes(const QByteArray &bytes);
+    // The view returns to the live screen, as for anything the user types.
+    void showLiveScreen();
     // Pastes the text of the clipboard or of the X selection.
     virtual void paste(QClipboard::Mode mode);
 
