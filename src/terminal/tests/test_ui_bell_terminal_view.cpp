@@ -149,6 +149,14 @@ void TestBellTerminalView::pastesCopiedFilesAsQuotedPaths()
     QCOMPARE(fixture.drop({QUrl::fromLocalFile(u"/tmp/c"_s)}), Qt::CopyAction);
     QCOMPARE(fixture.view.scrollOffset(), 0);
 
+    // Another program's list of files may hold comment lines.
+    fixture.terminal->clearWritten();
+    auto *commented = new QMimeData;
+    commented->setData(u"text/uri-list"_s, "# copied files\r\nfile:///tmp/d\r\n");
+    QGuiApplication::clipboard()->setMimeData(commented);
+    fixture.view.pasteClipboard();
+    QCOMPARE(fixture.terminal->written(), QByteArray("'/tmp/d' "));
+
     // A web address is text like any other.
     fixture.terminal->clearWritten();
     copy({QUrl(u"https://example.org/x"_s)});

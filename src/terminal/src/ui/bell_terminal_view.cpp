@@ -40,7 +40,7 @@ std::optional<QString> dropText(const QDropEvent &event)
     if (!event.mimeData()->hasUrls() ||
         Core::fileDropAction(event.possibleActions(), Core::FileDropUse::InPlace) != Qt::CopyAction)
         return std::nullopt;
-    return droppedPathsText(droppedFilePaths(event.mimeData()->urls()));
+    return droppedPathsText(droppedFilePaths(Core::uriList(event.mimeData())));
 }
 
 // Sets the bridge's discarding flag for one scope.
@@ -114,7 +114,7 @@ void BellTerminalView::paste(QClipboard::Mode mode)
     // them: their addresses (file:///…, percent-encoded) mean nothing to a shell.
     const QMimeData *contents = QGuiApplication::clipboard()->mimeData(mode);
     const QStringList paths =
-        contents && contents->hasUrls() ? droppedFilePaths(contents->urls()) : QStringList();
+        contents && contents->hasUrls() ? droppedFilePaths(Core::uriList(contents)) : QStringList();
     if (paths.isEmpty())
         return TerminalWidget::paste(mode);
     if (!m_session.typeDroppedPaths(paths))
@@ -143,7 +143,7 @@ void BellTerminalView::dragEnterEvent(QDragEnterEvent *event)
 void BellTerminalView::dropEvent(QDropEvent *event)
 {
     const QStringList paths =
-        dropText(*event) ? droppedFilePaths(event->mimeData()->urls()) : QStringList();
+        dropText(*event) ? droppedFilePaths(Core::uriList(event->mimeData())) : QStringList();
     if (paths.isEmpty()) {
         event->setDropAction(Qt::IgnoreAction);
         event->ignore();
