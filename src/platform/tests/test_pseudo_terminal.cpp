@@ -1,4 +1,5 @@
 #include "platform/child_reaper.h"
+#include "platform/path_codec.h"
 #include "platform/pseudo_terminal.h"
 
 #include "testsupport/test_main.h"
@@ -16,6 +17,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <mutex>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace std::chrono_literals;
@@ -120,6 +122,7 @@ private Q_SLOTS:
     void loginShellChoice_data();
     void loginShellChoice();
     void shellRunsAsLoginShellWithTerminalEnvironment();
+    void shellStartsInAFolderNamedWithBytesThatAreNotUtf8();
     void childKeepsNoInheritedDescriptor();
     void foregroundFollowsTheRunningCommand();
     void resizeReachesTheChild();
@@ -173,6 +176,22 @@ void TestPseudoTerminal::shellRunsAsLoginShellWithTerminalEnvironment()
     shell.type("echo \"r=$((40+2)) z=$0 t=$TERM c=$COLORTERM d=$(pwd)\"\n");
     const QByteArray expected = "r=42 z=-sh t=xterm-256color c=truecolor d=" +
                                 QFile::encodeName(QDir(folder.path()).canonicalPath());
+    VEL_TRY_VERIFY2(shell.output.contains(expected), shell.output.constData());
+}
+
+// Beside a folder whose name holds a real U+FFFD, which is what the name shows as.
+void TestPseudoTerminal::shellStartsInAFolderNamedWithBytesThatAreNotUtf8()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QByteArray root = QFile::encodeName(QDir(folder.path()).canonicalPath());
+    QCOMPARE(::mkdir(QByteArray(root + "/caf\xe9").constData(), 0700), 0);
+    QCOMPARE(::mkdir(QByteArray(root + "/caf\xef\xbf\xbd").constData(), 0700), 0);
+    ShellFixture shell;
+    QCOMPARE(shell.start(Platform::PathCodec::decode(QByteArray(root + "/caf\xe9"))), 0);
+
+    shell.type("echo \"d=$(pwd)|\"\n");
+    const QByteArray expected = "d=" + root + "/caf\xe9|";
     VEL_TRY_VERIFY2(shell.output.contains(expected), shell.output.constData());
 }
 
