@@ -2,6 +2,7 @@
 #include "platform/path_codec.h"
 #include "platform/pseudo_terminal.h"
 
+#include "testsupport/temp_tree.h"
 #include "testsupport/test_main.h"
 
 #include <QDir>
@@ -182,9 +183,10 @@ void TestPseudoTerminal::shellRunsAsLoginShellWithTerminalEnvironment()
 // Beside a folder whose name holds a real U+FFFD, which is what the name shows as.
 void TestPseudoTerminal::shellStartsInAFolderNamedWithBytesThatAreNotUtf8()
 {
-    QTemporaryDir folder;
+    // Removed by bytes: the toolkit's own removal would leave these names behind.
+    TestSupport::TempTree folder;
     QVERIFY(folder.isValid());
-    const QByteArray root = QFile::encodeName(QDir(folder.path()).canonicalPath());
+    const QByteArray root = QFile::encodeName(QDir(folder.root()).canonicalPath());
     QCOMPARE(::mkdir(QByteArray(root + "/caf\xe9").constData(), 0700), 0);
     QCOMPARE(::mkdir(QByteArray(root + "/caf\xef\xbf\xbd").constData(), 0700), 0);
     ShellFixture shell;
