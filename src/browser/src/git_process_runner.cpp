@@ -1,5 +1,6 @@
 #include "browser/git_status.h"
 
+#include "platform/exact_process_start.h"
 #include "platform/process_group.h"
 
 #include <QDeadlineTimer>
@@ -31,18 +32,21 @@ Core::Result<QByteArray> runGitProcess(const QString &program, const QStringList
     // it is the message of the failure.
     git.setProcessChannelMode(QProcess::SeparateChannels);
     git.setStandardInputFile(QProcess::nullDevice());
-    Platform::startInNewProcessGroup(git);
-    git.start(program, arguments);
-    if (!git.waitForStarted(int(std::max<qint64>(deadline.remainingTime(), 1)))) {
-        // Git need not be installed: a program that is not there is told apart from one
-        // that was slow to start.
-        const bool missing = git.error() == QProcess::FailedToStart;
-        return Core::fail(QStringLiteral("git could not be started"), missing ? gitNotStarted : 0);
-    }
+    // The folder and the paths reach git as their exact bytes: in the locale's text, a
+    // name that is not UTF-8 would name another file (the one whose name holds U+FFFD).
+    const std::shared_ptr<Platform::StartReport> report =
+        Platform::startExactly(git, program, arguments, {}, Platform::ProcessGroup::Own);
+    if (!report || !git.waitForStarted(int(std::max<qint64>(deadline.remainingTime(), 1))))
+        return Core::fail(QStringLiteral("git could not be started"), 0);
     if (!git.waitForFinished(int(std::max<qint64>(deadline.remainingTime(), 1)))) {
         killGroup(git);
         return Core::fail(QStringLiteral("git ran past its time limit"), ETIMEDOUT);
     }
+    // Git need not be installed: a program that is not there is told apart from one
+    // that was slow to start.
+    if (const int error = report->error())
+        return Core::fail(QStringLiteral("git could not be started"),
+                          error == ENOENT || error == EACCES ? gitNotStarted : error);
     const QByteArray output = git.readAllStandardOutput();
     if (git.exitStatus() != QProcess::NormalExit || git.exitCode() != 0)
         return Core::fail(QString::fromUtf8(git.readAllStandardError()).trimmed(), git.exitCode());

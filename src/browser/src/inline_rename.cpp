@@ -15,8 +15,9 @@ Range baseNameRange(const QString &fileName, bool isDirectory)
 
 std::optional<QString> outcome(const QString &text, const QString &fileName)
 {
+    // A name with spaces or a line end around it, left as it was, is no new name.
     const QString trimmed = text.trimmed();
-    if (trimmed.isEmpty() || trimmed == fileName)
+    if (text == fileName || trimmed.isEmpty() || trimmed == fileName)
         return std::nullopt;
     return trimmed;
 }

@@ -13,7 +13,6 @@
 #include "platform/file_system.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QUuid>
 
 #include <memory>
@@ -37,7 +36,7 @@ QString destinationTitle(const QString &path)
 bool isExistingFolder(Platform::FileSystem *fileSystem, const QString &path)
 {
     if (!fileSystem)
-        return QFileInfo(path).isDir();
+        return Platform::pathKindOnDisk(path) == Platform::PathKind::Folder;
     const Platform::Result<Platform::EntryStatus> status =
         fileSystem->status(path, Platform::Links::Follow);
     return status && status->isDirectory();

@@ -13,6 +13,7 @@
 #include <QProcess>
 #include <QTest>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -239,7 +240,51 @@ private Q_SLOTS:
                  GitBadge::Untracked);
     }
 
+    // Discarding the change of a file whose name is not UTF-8 reaches that file, not the
+    // file whose name holds a real U+FFFD, which is what the name shows as.
+    void anActionReachesTheNamedFileAndNotItsTwin()
+    {
+        Repo repo;
+        const QByteArray top = QFile::encodeName(repo.top);
+        const QByteArray named = top + "/caf\xe9.txt";
+        const QByteArray twin = top + "/caf\xef\xbf\xbd.txt";
+        for (const QByteArray &path : {named, twin})
+            writeRaw(path, "committed\n");
+        QVERIFY(repo.git({QStringLiteral("add"), QStringLiteral("-A")}));
+        QVERIFY(repo.git({QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("-m"),
+                          QStringLiteral("both")}));
+        for (const QByteArray &path : {named, twin})
+            writeRaw(path, "changed\n");
+
+        const auto done = processGitRunner()(gitArguments(
+            repo.top,
+            {QStringLiteral("checkout"), QStringLiteral("--"),
+             QStringLiteral(":(literal)") + Platform::PathCodec::decode("caf\xe9.txt")},
+            GitCall::Action));
+        QVERIFY2(done, qPrintable(done ? QString() : done.error().message));
+        QCOMPARE(readRaw(named), QByteArray("committed\n"));
+        QCOMPARE(readRaw(twin), QByteArray("changed\n"));
+    }
+
 private:
+    static void writeRaw(const QByteArray &path, const QByteArray &bytes)
+    {
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        QVERIFY(fd >= 0);
+        QCOMPARE(::write(fd, bytes.constData(), size_t(bytes.size())), ssize_t(bytes.size()));
+        ::close(fd);
+    }
+    static QByteArray readRaw(const QByteArray &path)
+    {
+        QByteArray bytes(256, '\0');
+        const int fd = ::open(path.constData(), O_RDONLY);
+        const ssize_t got = fd >= 0 ? ::read(fd, bytes.data(), size_t(bytes.size())) : -1;
+        if (fd >= 0)
+            ::close(fd);
+        bytes.truncate(std::max<ssize_t>(got, 0));
+        return bytes;
+    }
+
     // Alive and not merely waiting to be reaped.
     static bool isRunning(pid_t pid)
     {

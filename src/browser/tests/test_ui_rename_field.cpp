@@ -16,6 +16,8 @@ class TestUiRenameField : public QObject
     Q_OBJECT
 private Q_SLOTS:
     void popupsDoNotEndTheEdit();
+    void aNameLeftAsItWasIsNoRename_data();
+    void aNameLeftAsItWasIsNoRename();
 };
 
 void TestUiRenameField::popupsDoNotEndTheEdit()
@@ -55,6 +57,25 @@ void TestUiRenameField::popupsDoNotEndTheEdit()
 
     elsewhere->setFocus(Qt::MouseFocusReason);
     QCOMPARE(outcomes, (QList<std::optional<QString>>{QStringLiteral("pla.txt")}));
+}
+
+void TestUiRenameField::aNameLeftAsItWasIsNoRename_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("space before") << QStringLiteral(" notes.txt");
+    QTest::newRow("space after") << QStringLiteral("notes.txt ");
+    QTest::newRow("line end after") << QStringLiteral("notes.txt\n");
+}
+
+// Trimmed, the name the field shows would rename the file to another name.
+void TestUiRenameField::aNameLeftAsItWasIsNoRename()
+{
+    QFETCH(QString, name);
+    QList<std::optional<QString>> outcomes;
+    RenameField field(name, false,
+                      [&](const std::optional<QString> &newName) { outcomes.append(newName); });
+    QTest::keyClick(&field, Qt::Key_Return);
+    QCOMPARE(outcomes, (QList<std::optional<QString>>{std::nullopt}));
 }
 
 VEL_TEST_MAIN(TestUiRenameField)

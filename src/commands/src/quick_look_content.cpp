@@ -4,7 +4,6 @@
 #include "core/thumbnail_maker.h"
 #include "platform/file_system.h"
 
-#include <QFileInfo>
 #include <QMimeDatabase>
 #include <QStringDecoder>
 
@@ -54,14 +53,24 @@ QString decodeText(const QByteArray &bytes, bool truncated)
     return text;
 }
 
-void readCard(Platform::FileSystem &fileSystem, const QString &path, const QMimeType &type,
-              PreviewContent &content)
+// The item's own status, its link followed, through the file system: the toolkit's file
+// classes would look up another item for a name that is not UTF-8.
+std::optional<Platform::EntryStatus> statusOf(Platform::FileSystem &fileSystem, const QString &path)
 {
-    const QFileInfo info(path);
-    content.isFolder = info.isDir();
+    Platform::Result<Platform::EntryStatus> status =
+        fileSystem.status(path, Platform::Links::Follow);
+    if (!status)
+        return std::nullopt;
+    return *status;
+}
+
+void readCard(Platform::FileSystem &fileSystem, const QString &path, const QMimeType &type,
+              const std::optional<Platform::EntryStatus> &status, PreviewContent &content)
+{
+    content.isFolder = status && status->isDirectory();
     content.kindText = content.isFolder ? QString() : Core::mimeComment(type);
-    if (info.isFile())
-        content.size = info.size();
+    if (status && status->isRegularFile())
+        content.size = status->size;
     if (content.isFolder)
         return;
     if (isMedia(type))
@@ -92,9 +101,10 @@ PreviewContent loadPreviewContent(Platform::FileSystem &fileSystem, const Previe
     }
     const QMimeType type =
         QMimeDatabase().mimeTypeForFile(item.path, QMimeDatabase::MatchExtension);
-    const QFileInfo info(item.path);
+    const std::optional<Platform::EntryStatus> status = statusOf(fileSystem, item.path);
+    const bool isFile = status && status->isRegularFile();
     // A FIFO, device or socket is never opened, whatever its name says.
-    if (info.isFile() && mayBePicture(type)) {
+    if (isFile && mayBePicture(type)) {
         Core::ThumbnailOptions options;
         options.memoryBudget = qint64(256) << 20;
         if (auto picture = Core::makeThumbnail(fileSystem, item.path, pictureEdge, options)) {
@@ -103,7 +113,7 @@ PreviewContent loadPreviewContent(Platform::FileSystem &fileSystem, const Previe
             return content;
         }
     }
-    if (info.isFile() && isText(type)) {
+    if (isFile && isText(type)) {
         const auto bytes = readStart(fileSystem, item.path, previewTextBytes, truncated);
         if (bytes && !bytes->contains('\0')) {
             content.kind = PreviewContent::Kind::Text;
@@ -112,7 +122,7 @@ PreviewContent loadPreviewContent(Platform::FileSystem &fileSystem, const Previe
             return content;
         }
     }
-    readCard(fileSystem, item.path, type, content);
+    readCard(fileSystem, item.path, type, status, content);
     return content;
 }
 

@@ -1,5 +1,6 @@
 #include "commands/quick_look_content.h"
 #include "platform/file_system.h"
+#include "platform/path_codec.h"
 
 #include "testsupport/temp_tree.h"
 #include "testsupport/test_main.h"
@@ -10,6 +11,8 @@
 #include <QImage>
 
 #include <sys/stat.h>
+
+#include <cstdio>
 
 using namespace Commands;
 using Kind = PreviewContent::Kind;
@@ -64,6 +67,10 @@ void TestQuickLookContent::eachItemShowsWhatItCanBeReadAs_data()
     QTest::newRow("FIFO named red.png")
         << "fifo:red.png" << QByteArray() << false << int(Kind::Card);
     QTest::newRow("folder") << "folder:docs" << QByteArray() << false << int(Kind::Card);
+    // Beside a FIFO whose name holds a real U+FFFD, which is what the name shows as.
+    QTest::newRow("text named with a byte that is not UTF-8")
+        << Platform::PathCodec::decode("bad\xff.txt") << QByteArray("hello\n") << false
+        << int(Kind::Text);
 }
 
 void TestQuickLookContent::eachItemShowsWhatItCanBeReadAs()
@@ -82,6 +89,16 @@ void TestQuickLookContent::eachItemShowsWhatItCanBeReadAs()
     } else if (name.startsWith(u"folder:")) {
         name = name.mid(7);
         path = tree.folder(name);
+    } else if (Platform::PathCodec::hasUndecodableBytes(name)) {
+        path = tree.root() + u'/' + name;
+        const QByteArray twin = Platform::PathCodec::encode(path).replace('\xff', "\xef\xbf\xbd");
+        QCOMPARE(::mkfifo(twin.constData(), 0600), 0);
+        QFile file(tree.path(QStringLiteral("staged")));
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(content) == content.size());
+        file.close();
+        QCOMPARE(::rename(QFile::encodeName(file.fileName()).constData(),
+                          Platform::PathCodec::encode(path).constData()),
+                 0);
     } else {
         path = tree.file(name, content);
     }

@@ -7,6 +7,7 @@
 #include "archive_library.h"
 #include "folder_levels.h"
 #include "partial_item.h"
+#include "platform/file_names.h"
 #include "platform/file_system.h"
 #include "platform/heap_growth.h"
 #include "platform/path_codec.h"
@@ -358,8 +359,11 @@ Result<QString> makeZipArchive(Platform::FileSystem &fileSystem, const QStringLi
         return fail(QStringLiteral("Archives cannot be made on this computer"), ENOSYS);
     const QString first = UrlPath::standardized(items.first());
     const QString folder = UrlPath::parentFolder(first).value_or(QStringLiteral("/"));
+    // A name near the longest a name may be is cut to leave room for the extension.
     const QString name = items.size() == 1
-                             ? nameWithoutExtension(nameOf(first)) + QStringLiteral(".zip")
+                             ? Platform::FileNames::decorated(
+                                   nameWithoutExtension(nameOf(first)) + QStringLiteral(".zip"),
+                                   [](const QString &base) -> QString { return base; })
                              : severalItemsName;
     Result<PartialItem> partial =
         PartialItem::create(fileSystem, folder, name, PartialItem::Kind::File);

@@ -234,13 +234,15 @@ BatchOutcome<QString> FileOps::renameItems(const QList<QPair<QString, QString>> 
     ItemMoves moves;
     for (const auto &[path, newName] : renames) {
         const QString name = newName.trimmed();
-        if (!isValidFileName(name))
-            continue;
         const QString item = UrlPath::standardized(path);
-        if (name == lastComponent(item)) {
+        // A name kept as it is stays, spaces or line ends around it included: trimmed,
+        // it would name another item.
+        if (newName == lastComponent(item) || name == lastComponent(item)) {
             outcome.done.append(path);
             continue;
         }
+        if (!isValidFileName(name))
+            continue;
         const std::optional<QString> parent = UrlPath::parentFolder(item);
         QString renamed;
         const Result<void> moved = parent ? renameToFreeName(item, *parent, name, renamed)
@@ -261,6 +263,8 @@ Result<QString> FileOps::renameItem(const QString &path, const QString &newName)
 {
     const QString name = newName.trimmed();
     const QString item = UrlPath::standardized(path);
+    if (newName == lastComponent(item))
+        return path;
     const std::optional<QString> parent = UrlPath::parentFolder(item);
     if (!isValidFileName(name) || !parent)
         return fail(QStringLiteral("not a valid name"), EINVAL);

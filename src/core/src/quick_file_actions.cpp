@@ -10,6 +10,7 @@
 #include "core/work.h"
 
 #include "partial_item.h"
+#include "platform/file_names.h"
 #include "platform/file_system.h"
 
 #include <QFile>
@@ -162,8 +163,12 @@ QStringList resizeImage(Platform::FileSystem &fileSystem, const QStringList &ite
         QString extension = extensionOf(nameOf(item));
         if (extension.isEmpty())
             extension = QStringLiteral("jpg");
-        const QString name = nameWithoutExtension(nameOf(item)) + QLatin1Char(' ') +
-                             QString::number(maxPixels) + QStringLiteral("px.") + extension;
+        // Cut to fit when the source's name is near the longest a name may be.
+        const QString name = Platform::FileNames::decorated(
+            Platform::FileNames::withExtension(nameWithoutExtension(nameOf(item)), extension),
+            [maxPixels](const QString &base) -> QString {
+                return base + QLatin1Char(' ') + QString::number(maxPixels) + QStringLiteral("px");
+            });
         if (const auto path = writeBeside(fileSystem, item, name, image, format, -1))
             written.append(*path);
     }

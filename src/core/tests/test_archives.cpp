@@ -51,6 +51,10 @@ void TestArchives::oneItemIsNamedAfterIt_data()
     QTest::newRow("a folder is its own top entry")
         << "Project" << QStringList() << "Project.zip"
         << QByteArrayList{"Project/", "Project/src/", "Project/src/main.c"};
+    const QString longest(255, u'L');
+    QTest::newRow("a name as long as a name may be is cut for the extension")
+        << longest << QStringList() << QString(251, u'L') + u".zip"_s
+        << QByteArrayList{longest.toUtf8() + '/', longest.toUtf8() + "/in.txt"};
 }
 
 void TestArchives::oneItemIsNamedAfterIt()
@@ -63,6 +67,7 @@ void TestArchives::oneItemIsNamedAfterIt()
     tree.file(QStringLiteral("report.pdf"), "%PDF");
     tree.file(QStringLiteral("a.txt"), "a");
     tree.file(QStringLiteral("Project/src/main.c"), "int main;");
+    tree.file(QString(255, u'L') + u"/in.txt"_s, "in");
     for (const QString &name : present)
         tree.file(name, "taken");
     Platform::FakeFileSystem fileSystem;

@@ -149,6 +149,7 @@ void TestFileDrop::addressesOfNoWholePathAreRefused_data()
     QTest::newRow("a path relative to where the program runs") << u"file:a.txt"_s;
     QTest::newRow("a name cut at a number sign") << u"file://{root}/a.txt#b"_s;
     QTest::newRow("a name cut at a question mark") << u"file://{root}/a.txt?b"_s;
+    QTest::newRow("a name cut at a NUL") << u"file://{root}/a.txt%00b"_s;
 }
 
 // A source that names its file by a relative path, or leaves a "#" or "?" of the name

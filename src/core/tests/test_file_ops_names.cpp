@@ -7,6 +7,7 @@
 #include <cerrno>
 
 using namespace Core;
+using namespace Qt::StringLiterals;
 
 // File names are bytes, and not all of them are UTF-8. Every operation on such a name
 // reaches that file and no other: not even its look-alike whose name holds a real
@@ -18,6 +19,8 @@ private Q_SLOTS:
     void operationsReachOnlyTheNamedFile_data();
     void operationsReachOnlyTheNamedFile();
     void folderHoldingSuchANameCopiesAndDeletes();
+    void aNameKeptAsItWasStays_data();
+    void aNameKeptAsItWasStays();
 };
 
 enum class Operation
@@ -114,6 +117,45 @@ void TestFileOpsNames::folderHoldingSuchANameCopiesAndDeletes()
     QVERIFY(!deleted.hasFailures());
     QVERIFY(!f.tree.exists(QStringLiteral("Album")));
     QCOMPARE(RawFiles::read(f.tree.path(copied)), QByteArray("latin-1"));
+}
+
+// A name with spaces or a line end around it, renamed to itself (a rename field left as
+// it was, a batch rule that does not touch it), keeps the file where it is: trimmed, the
+// name would be another file's, or a free form of it.
+void TestFileOpsNames::aNameKeptAsItWasStays_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("batch");
+    for (const QString &name :
+         {u" notes.txt"_s, u"notes.txt "_s, u"notes.txt\n"_s, u"\tnotes.txt"_s}) {
+        QTest::addRow("one, \"%s\"", name.toUtf8().toPercentEncoding().constData())
+            << name << false;
+        QTest::addRow("batch, \"%s\"", name.toUtf8().toPercentEncoding().constData())
+            << name << true;
+    }
+}
+
+void TestFileOpsNames::aNameKeptAsItWasStays()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, batch);
+    FileOpsFixture f;
+    const QString item = f.tree.file(name, "spaced");
+    const QString plain = f.tree.file(u"notes.txt"_s, "plain");
+
+    if (batch) {
+        const BatchOutcome<QString> outcome = f.ops.renameItems({{item, name}});
+        QVERIFY(!outcome.hasFailures());
+        QCOMPARE(outcome.done, QStringList{item});
+    } else {
+        const Result<QString> renamed = f.ops.renameItem(item, name);
+        QVERIFY(renamed);
+        QCOMPARE(*renamed, item);
+    }
+    QCOMPARE(f.tree.read(name), QByteArray("spaced"));
+    QCOMPARE(f.tree.read(u"notes.txt"_s), QByteArray("plain"));
+    QCOMPARE(QDir(f.tree.root()).entryList(QDir::Files).size(), 2);
+    QVERIFY(f.moves.isEmpty());
 }
 
 VEL_TEST_MAIN_CORE(TestFileOpsNames)

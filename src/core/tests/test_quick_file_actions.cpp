@@ -172,6 +172,13 @@ void TestQuickFileActions::resizingKeepsTheFormatAndNeverEnlarges()
     QCOMPARE(QImageReader::imageFormat(tree.path(u"bare 16px.jpg"_s)), QByteArray("png"));
     QCOMPARE(QImage(tree.path(u"small 16px.png"_s)).size(), QSize(8, 4));
     QCOMPARE(resizeImage(fileSystem, {big}, 16), QStringList{tree.path(u"big 16px 2.png"_s)});
+
+    // A name as long as a name may be leaves room for the size by cutting its base.
+    const QString longest =
+        tree.file(QString(251, u'a') + u".png"_s, encoded(halves(64, 32), "png"));
+    const QStringList written = resizeImage(fileSystem, {longest}, 16);
+    QCOMPARE(written, QStringList{tree.path(QString(246, u'a') + u" 16px.png"_s)});
+    QCOMPARE(QImage(written.first()).size(), QSize(16, 8));
 }
 
 void TestQuickFileActions::combiningJoinsThePagesInItemOrder()

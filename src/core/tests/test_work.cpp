@@ -8,6 +8,7 @@
 #include "platform/fake_extended_attributes.h"
 #include "platform/fake_file_system.h"
 #include "platform/mount_table.h"
+#include "platform/path_codec.h"
 
 #include "testsupport/hang_guard.h"
 #include "testsupport/temp_tree.h"
@@ -22,6 +23,12 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -77,6 +84,7 @@ private Q_SLOTS:
     void nothingWaitsForAStuckCall();
     void aPathGoesByTheMountThatHoldsIt_data();
     void aPathGoesByTheMountThatHoldsIt();
+    void aMountNamedWithBytesThatAreNotUtf8HoldsItsPaths();
     void aLinkIntoAnotherMountGoesByTheMountItLeadsTo();
     void workReachedThroughALinkObeysItsDevicesBound();
     void threadsAreMadeOffTheAskingThread();
@@ -297,6 +305,39 @@ void TestWork::aPathGoesByTheMountThatHoldsIt()
     const QList<Platform::MountPoint> points = Platform::parseMountPoints(table);
     QCOMPARE(points.size(), 4);
     QCOMPARE(uint(Platform::deviceAmong(points, path)), device);
+}
+
+// A removable disk mounted under a name that is not UTF-8: its paths go by its own
+// device, not by the disk that holds the folder it is mounted on. The mount is made in a
+// child of the test, in a mount namespace of its own.
+void TestWork::aMountNamedWithBytesThatAreNotUtf8HoldsItsPaths()
+{
+    TestSupport::TempTree tree;
+    const QByteArray point = Platform::PathCodec::encode(tree.root()) + "/caf\xe9";
+    QCOMPARE(::mkdir(point.constData(), 0700), 0);
+    constexpr int cannotMount = 77;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::unshare(CLONE_NEWNS) != 0 ||
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("none", point.constData(), "tmpfs", 0, "size=1m") != 0)
+            ::_exit(cannotMount);
+        struct stat mounted
+        {
+        };
+        const bool same =
+            ::stat(point.constData(), &mounted) == 0 &&
+            Platform::mountDeviceOf(Platform::PathCodec::decode(QByteArray(point + "/inside"))) ==
+                mounted.st_dev;
+        ::_exit(same ? 0 : 1);
+    }
+    QVERIFY(child > 0);
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY(WIFEXITED(status));
+    if (WEXITSTATUS(status) == cannotMount)
+        QSKIP("a file system cannot be mounted here");
+    QCOMPARE(WEXITSTATUS(status), 0);
 }
 
 // A path through a link into a hung device's mount is that device's work: it waits in

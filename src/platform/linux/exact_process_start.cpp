@@ -27,6 +27,7 @@ struct ChildPlan
     std::vector<char *> argv;
     QByteArray folder;
     int reportEnd = -1;
+    bool ownGroup = false;
 };
 
 [[noreturn]] void failChild(int reportEnd)
@@ -39,6 +40,8 @@ struct ChildPlan
 void execChild(const ChildPlan &plan)
 {
     restoreSignalsInChild();
+    if (plan.ownGroup)
+        ::setpgid(0, 0);
     if (!plan.folder.isEmpty() && ::chdir(plan.folder.constData()) != 0)
         failChild(plan.reportEnd);
     ::execve(plan.argv[0], plan.argv.data(), environ);
@@ -69,7 +72,8 @@ int StartReport::error()
 }
 
 std::shared_ptr<StartReport> startExactly(QProcess &process, const QString &program,
-                                          const QStringList &arguments, const QString &folder)
+                                          const QStringList &arguments, const QString &folder,
+                                          ProcessGroup group)
 {
     // Close-on-exec: the report channel closes by itself once the program runs, and no
     // other program started meanwhile keeps it.
@@ -85,6 +89,7 @@ std::shared_ptr<StartReport> startExactly(QProcess &process, const QString &prog
     plan->argv.push_back(nullptr);
     plan->folder = PathCodec::encode(folder);
     plan->reportEnd = ends[1];
+    plan->ownGroup = group == ProcessGroup::Own;
 
     // QProcess forks and sets up the channels; the child then runs our plan instead of
     // QProcess's own exec, which would get the texts in the locale's encoding.

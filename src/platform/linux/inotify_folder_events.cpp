@@ -1,6 +1,6 @@
 #include "platform/folder_events.h"
+#include "platform/path_codec.h"
 
-#include <QFile>
 #include <QSocketNotifier>
 
 #include <cerrno>
@@ -64,7 +64,7 @@ FolderEvents::WatchAdder InotifyFolderEvents::watchAdder()
     }
     return [queue = m_queue](const QString &folder) {
         const int watch =
-            ::inotify_add_watch(queue->fd, QFile::encodeName(folder).constData(), watchedEvents);
+            ::inotify_add_watch(queue->fd, PathCodec::encode(folder).constData(), watchedEvents);
         if (watch < 0)
             return Added{-1, errno};
         return Added{watch, 0};

@@ -213,7 +213,9 @@ dev_t mountDeviceOf(const QString &path)
         return 0;
     // Never destroyed: workers may ask while the process ends.
     static MountPoints *const points = new MountPoints;
-    return points->deviceOf(QFile::encodeName(QDir::cleanPath(path)));
+    // The path's own bytes: the mount points are the kernel's bytes, and a mount whose
+    // name is not UTF-8 would otherwise hold none of its paths.
+    return points->deviceOf(PathCodec::encode(QDir::cleanPath(path)));
 }
 
 namespace {

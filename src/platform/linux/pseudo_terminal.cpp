@@ -2,6 +2,7 @@
 
 #include "platform/child_reaper.h"
 #include "platform/kept_threads.h"
+#include "platform/path_codec.h"
 #include "pty_output_reader.h"
 
 #include <QFile>
@@ -87,7 +88,9 @@ ChildPlan makePlan(const PseudoTerminalStart &start)
     for (std::string &entry : plan.environmentStorage)
         plan.envp.push_back(entry.data());
     plan.envp.push_back(nullptr);
-    plan.workingDirectory = QFile::encodeName(start.workingDirectory).toStdString();
+    // The folder's own bytes: a name that is not UTF-8 would otherwise lead the shell
+    // into another folder, or none.
+    plan.workingDirectory = PathCodec::encode(start.workingDirectory).toStdString();
     return plan;
 }
 

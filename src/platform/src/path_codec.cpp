@@ -137,7 +137,12 @@ QString pathOfUrl(const QUrl &url)
 {
     if (!url.isLocalFile())
         return {};
-    return decode(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()));
+    const QByteArray bytes =
+        QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+    // No name holds a NUL: the system would end the path there, at another item.
+    if (bytes.contains('\0'))
+        return {};
+    return decode(bytes);
 }
 
 } // namespace Platform::PathCodec

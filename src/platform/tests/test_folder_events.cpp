@@ -1,4 +1,5 @@
 #include "platform/folder_events.h"
+#include "platform/path_codec.h"
 
 #include "testsupport/temp_tree.h"
 #include "testsupport/test_main.h"
@@ -8,6 +9,8 @@
 #include <QSignalSpy>
 
 #include <cerrno>
+
+#include <sys/stat.h>
 
 using Platform::FolderChange;
 using Kind = Platform::FolderChange::Kind;
@@ -60,6 +63,7 @@ private Q_SLOTS:
     void renamedFolderStaysWatched();
     void removedFolderEndsItsWatchAlone();
     void unwatchableFoldersSayWhy();
+    void aNameThatIsNotUtf8IsWatchedItself();
 };
 
 void TestFolderEvents::oneWatchPerFolder()
@@ -130,6 +134,26 @@ void TestFolderEvents::unwatchableFoldersSayWhy()
     QCOMPARE(missing.watch, -1);
     QCOMPARE(missing.error, ENOENT);
     QCOMPARE(events.addWatch(tree.file(QStringLiteral("plain"))).error, ENOTDIR);
+}
+
+// Beside a folder whose name holds a real U+FFFD, which is what the name shows as.
+void TestFolderEvents::aNameThatIsNotUtf8IsWatchedItself()
+{
+    TestSupport::TempTree tree;
+    const QByteArray root = Platform::PathCodec::encode(tree.root());
+    QCOMPARE(::mkdir(QByteArray(root + "/caf\xe9").constData(), 0700), 0);
+    QCOMPARE(::mkdir(QByteArray(root + "/caf\xef\xbf\xbd").constData(), 0700), 0);
+    Platform::InotifyFolderEvents events;
+    Recorder recorder(events);
+    const int watch =
+        events.addWatch(Platform::PathCodec::decode(QByteArray(root + "/caf\xe9"))).watch;
+    const int twin =
+        events.addWatch(Platform::PathCodec::decode(QByteArray(root + "/caf\xef\xbf\xbd"))).watch;
+    QVERIFY(watch >= 0);
+    QVERIFY(twin != watch);
+    QCOMPARE(::mkdir(QByteArray(root + "/caf\xe9/inside").constData(), 0700), 0);
+    QVERIFY(recorder.awaitKind(watch, Kind::Entries));
+    QVERIFY(!recorder.has(twin, Kind::Entries));
 }
 
 VEL_TEST_MAIN_CORE(TestFolderEvents)

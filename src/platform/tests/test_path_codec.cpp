@@ -72,6 +72,7 @@ void TestPathCodec::fileUrlsKeepTheBytes()
     QCOMPARE(PathCodec::pathOfUrl(QUrl::fromLocalFile(QStringLiteral("/t/名"))),
              QStringLiteral("/t/名"));
     QVERIFY(PathCodec::pathOfUrl(QUrl(QStringLiteral("https://example.org/x"))).isEmpty());
+    QVERIFY(PathCodec::pathOfUrl(QUrl::fromEncoded("file:///t/a%00b")).isEmpty());
 }
 
 VEL_TEST_MAIN_CORE(TestPathCodec)

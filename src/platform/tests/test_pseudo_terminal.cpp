@@ -1,6 +1,8 @@
 #include "platform/child_reaper.h"
+#include "platform/path_codec.h"
 #include "platform/pseudo_terminal.h"
 
+#include "testsupport/temp_tree.h"
 #include "testsupport/test_main.h"
 
 #include <QDir>
@@ -16,6 +18,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <mutex>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace std::chrono_literals;
@@ -120,6 +123,7 @@ private Q_SLOTS:
     void loginShellChoice_data();
     void loginShellChoice();
     void shellRunsAsLoginShellWithTerminalEnvironment();
+    void shellStartsInAFolderNamedWithBytesThatAreNotUtf8();
     void childKeepsNoInheritedDescriptor();
     void foregroundFollowsTheRunningCommand();
     void resizeReachesTheChild();
@@ -173,6 +177,23 @@ void TestPseudoTerminal::shellRunsAsLoginShellWithTerminalEnvironment()
     shell.type("echo \"r=$((40+2)) z=$0 t=$TERM c=$COLORTERM d=$(pwd)\"\n");
     const QByteArray expected = "r=42 z=-sh t=xterm-256color c=truecolor d=" +
                                 QFile::encodeName(QDir(folder.path()).canonicalPath());
+    VEL_TRY_VERIFY2(shell.output.contains(expected), shell.output.constData());
+}
+
+// Beside a folder whose name holds a real U+FFFD, which is what the name shows as.
+void TestPseudoTerminal::shellStartsInAFolderNamedWithBytesThatAreNotUtf8()
+{
+    // Removed by bytes: the toolkit's own removal would leave these names behind.
+    TestSupport::TempTree folder;
+    QVERIFY(folder.isValid());
+    const QByteArray root = QFile::encodeName(QDir(folder.root()).canonicalPath());
+    QCOMPARE(::mkdir(QByteArray(root + "/caf\xe9").constData(), 0700), 0);
+    QCOMPARE(::mkdir(QByteArray(root + "/caf\xef\xbf\xbd").constData(), 0700), 0);
+    ShellFixture shell;
+    QCOMPARE(shell.start(Platform::PathCodec::decode(QByteArray(root + "/caf\xe9"))), 0);
+
+    shell.type("echo \"d=$(pwd)|\"\n");
+    const QByteArray expected = "d=" + root + "/caf\xe9|";
     VEL_TRY_VERIFY2(shell.output.contains(expected), shell.output.constData());
 }
 

@@ -8,6 +8,7 @@
 #include "core/logging.h"
 #include "core/translation_tables.h"
 
+#include "platform/file_system.h"
 #include "platform/private_file.h"
 
 #include <QCoreApplication>
@@ -243,7 +244,9 @@ std::optional<QUuid> DirectoryStore::parentId(const QUuid &childId) const
 
 std::optional<QString> DirectoryStore::existingDirectoryPath(const QString &path)
 {
-    if (path.isEmpty() || !QFileInfo(path).isDir())
+    // Asked by the name's own bytes: the toolkit's file classes would ask for another
+    // folder when the name is not UTF-8.
+    if (path.isEmpty() || Platform::pathKindOnDisk(path) != Platform::PathKind::Folder)
         return std::nullopt;
     return Core::standardizedPath(QFileInfo(path).absoluteFilePath());
 }

@@ -4,9 +4,9 @@
 #include "core/file_drop.h"
 #include "core/registered_directory.h"
 #include "core/url_path.h"
+#include "platform/file_system.h"
 #include "sidebar/sidebar_list_rules.h"
 
-#include <QFileInfo>
 #include <QMimeData>
 #include <QUrl>
 
@@ -197,8 +197,9 @@ DropResult acceptFileDrag(DirectoryStore &store, const DropSpot &spot, const Fil
 
 IsFolder orFileSystem(IsFolder isFolder)
 {
-    return isFolder ? isFolder
-                    : IsFolder([](const QString &path) { return QFileInfo(path).isDir(); });
+    return isFolder ? isFolder : IsFolder([](const QString &path) {
+        return Platform::pathKindOnDisk(path) == Platform::PathKind::Folder;
+    });
 }
 
 } // namespace

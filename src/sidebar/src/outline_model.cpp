@@ -3,8 +3,8 @@
 #include "core/isolated_text.h"
 #include "core/path_presence.h"
 #include "core/uuid_text.h"
+#include "platform/file_system.h"
 
-#include <QFileInfo>
 #include <QMimeData>
 
 namespace Sidebar {
@@ -212,7 +212,8 @@ QVariant OutlineModel::data(const QModelIndex &index, int role) const
     case Qt::ToolTipRole:
         return Core::plainToolTip(Core::isolatedPath(found->path));
     case PathExistsRole:
-        return m_presence ? m_presence->mayBeFolder(found->path) : QFileInfo(found->path).isDir();
+        return m_presence ? m_presence->mayBeFolder(found->path)
+                          : Platform::pathKindOnDisk(found->path) == Platform::PathKind::Folder;
     default:
         return {};
     }

@@ -4,6 +4,7 @@
 #include "core/uuid_text.h"
 #include "platform/fake_file_system.h"
 #include "platform/file_system.h"
+#include "platform/path_codec.h"
 #include "sidebar/directories_file.h"
 #include "sidebar/icon_folder.h"
 #include "testsupport/picture_bombs.h"
@@ -174,6 +175,7 @@ private Q_SLOTS:
     void unreadableFileIsKeptAsideBeforeTheFirstSave_data();
     void unreadableFileIsKeptAsideBeforeTheFirstSave();
     void registeringRefusesNonFoldersAndDuplicates();
+    void aFolderNamedWithBytesThatAreNotUtf8IsRegistered();
     void categoriesMoveByGap_data();
     void categoriesMoveByGap();
     void childrenMoveByGap();
@@ -532,6 +534,17 @@ void TestDirectoryStore::registeringRefusesNonFoldersAndDuplicates()
     QCOMPARE(paths(f.top()), (QStringList{QStringLiteral("other"), QStringLiteral("one"),
                                           QStringLiteral("two"), QStringLiteral("three")}));
     QVERIFY(!f.store->addCategory(QStringLiteral("   ")));
+}
+
+// Asked by its text, the folder would be looked for under the name holding U+FFFD.
+void TestDirectoryStore::aFolderNamedWithBytesThatAreNotUtf8IsRegistered()
+{
+    Fixture f;
+    const QByteArray bytes = Platform::PathCodec::encode(f.tree.root()) + "/caf\xe9";
+    QCOMPARE(::mkdir(bytes.constData(), 0700), 0);
+    const QString folder = Platform::PathCodec::decode(bytes);
+    QVERIFY(f.store->addDirectory(folder));
+    QCOMPARE(f.top().last().path, folder);
 }
 
 void TestDirectoryStore::categoriesMoveByGap_data()

@@ -36,10 +36,19 @@ private:
     std::optional<int> m_error;
 };
 
+// Whether the child leads a process group of its own, so that it can be ended together
+// with whatever it starts (killProcessGroup).
+enum class ProcessGroup : quint8
+{
+    Inherited,
+    Own
+};
+
 // Starts `process` (its channels set up beforehand) running the program at the absolute
 // path `program` with `arguments`, in `folder`. Null, and nothing started, when the
 // channel for the report cannot be made.
 std::shared_ptr<StartReport> startExactly(QProcess &process, const QString &program,
-                                          const QStringList &arguments, const QString &folder);
+                                          const QStringList &arguments, const QString &folder,
+                                          ProcessGroup group = ProcessGroup::Inherited);
 
 } // namespace Platform

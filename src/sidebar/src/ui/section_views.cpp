@@ -3,6 +3,7 @@
 #include "core/isolated_text.h"
 #include "core/localized_text.h"
 #include "core/opening.h"
+#include "core/url_path.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -171,7 +172,7 @@ void SectionRow::mouseMoveEvent(QMouseEvent *event)
     m_pressed = false;
     auto *drag = new QDrag(this);
     auto *payload = new QMimeData;
-    payload->setUrls({QUrl::fromLocalFile(m_dragPath)});
+    payload->setUrls({Core::UrlPath::toUrl(m_dragPath)});
     drag->setMimeData(payload);
     drag->setPixmap(m_icon.pixmap(16, 16));
     drag->exec(Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, Qt::CopyAction);

@@ -6,6 +6,7 @@
 #include "core/folder_watcher.h"
 #include "core/opening.h"
 #include "core/sibling_app.h"
+#include "core/url_path.h"
 #include "platform/desktop_apps.h"
 #include "platform/sound.h"
 #include "platform/workspace.h"
@@ -67,7 +68,7 @@ WindowSidebar::WindowSidebar(const AppServices &services, App::BrowserTabsModel 
     };
     env.openDirectory = m_hooks.openDirectory;
     env.openFile = [workspace = &m_services.workspace](const QString &path) {
-        workspace->openUrl(QUrl::fromLocalFile(path));
+        workspace->openUrl(Core::UrlPath::toUrl(path));
     };
     env.reveal = [workspace = &m_services.workspace](const QString &path) {
         workspace->reveal({path});
