@@ -1,6 +1,7 @@
 #include "platform/volumes.h"
 
 #include "gio_library.h"
+#include "platform/path_codec.h"
 
 #include <QFileInfo>
 #include <QMetaObject>
@@ -47,7 +48,7 @@ MountRecord recordOf(const GioFunctions &g, GMount *mount, const QString &fuseRo
         // Remote roots have a local path only while the desktop exposes them through FUSE.
         char *path = g.g_file_get_path(root.get());
         if (path)
-            record.rootPath = QFile::decodeName(path);
+            record.rootPath = PathCodec::decode(path);
         g_free(path);
     }
     // The root of a mount is a folder; asking the disk would wait on it, and a network
@@ -172,7 +173,7 @@ private:
         if (!monitor())
             return nullptr;
         const GioFunctions &g = *gio();
-        GObjectPtr<GFile> file(g.g_file_new_for_path(QFile::encodeName(rootPath).constData()));
+        GObjectPtr<GFile> file(g.g_file_new_for_path(PathCodec::encode(rootPath).constData()));
         GError *error = nullptr;
         GObjectPtr<GMount> mount(g.g_file_find_enclosing_mount(file.get(), nullptr, &error));
         g_clear_error(&error);
