@@ -4,6 +4,7 @@
 #include "platform/file_system.h"
 #include "platform/path_codec.h"
 #include "trash_places.h"
+#include "whole_transfer.h"
 
 #include <QDateTime>
 #include <QStringList>
@@ -119,20 +120,6 @@ QByteArray infoRecord(const QString &path, const QString &top)
            '\n';
 }
 
-int writeAll(int fd, const QByteArray &bytes)
-{
-    for (qsizetype written = 0; written < bytes.size();) {
-        const ssize_t put =
-            ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put < 0)
-            return errno;
-        written += put;
-    }
-    return 0;
-}
-
 // Creates the info record of `entry` exclusively and writes it whole; EEXIST when the
 // entry is another's.
 int claimRecord(const QString &info, const QByteArray &record)
@@ -141,7 +128,8 @@ int claimRecord(const QString &info, const QByteArray &record)
                           O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
         return errno;
-    int error = writeAll(fd, record);
+    errno = 0;
+    int error = writeAll(fd, record) ? 0 : (errno != 0 ? errno : EIO);
     if (::close(fd) != 0 && error == 0)
         error = errno;
     if (error != 0)

@@ -2,6 +2,7 @@
 #include "platform/small_file.h"
 #include "platform/tree_walk.h"
 #include "trash_places.h"
+#include "whole_transfer.h"
 
 #include <atomic>
 #include <cerrno>
@@ -66,20 +67,6 @@ QByteArray sizesWithout(const QByteArray &cache, const QByteArray &entry)
     return kept;
 }
 
-bool writeWhole(int fd, const QByteArray &bytes)
-{
-    for (qsizetype written = 0; written < bytes.size();) {
-        const ssize_t put =
-            ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put < 0)
-            return false;
-        written += put;
-    }
-    return true;
-}
-
 // Replaces the cache at once, as every program that keeps it must: written whole under a
 // name of its own beside it, then renamed over it, so a reader never meets half a file.
 void replaceSizes(const QString &trash, const QByteArray &contents)
@@ -88,7 +75,7 @@ void replaceSizes(const QString &trash, const QByteArray &contents)
     const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0)
         return;
-    const bool written = writeWhole(fd, contents);
+    const bool written = writeAll(fd, contents);
     const bool closed = ::close(fd) == 0;
     if (!written || !closed ||
         ::rename(temporary.constData(), PathCodec::encode(trash + sizesFileName).constData()) != 0)
