@@ -409,6 +409,23 @@ void UserDefaults::setValue(const QString &key, const QVariant &value)
     Q_EMIT valueChanged(key);
 }
 
+void UserDefaults::keepAside(const QString &key)
+{
+    const auto found = m_values.constFind(key);
+    if (found == m_values.constEnd())
+        return;
+    const QVariant unreadable = *found;
+    QString aside = key + QStringLiteral(".broken");
+    for (int n = 2; m_values.contains(aside); ++n) {
+        if (m_values.value(aside) == unreadable)
+            return;
+        aside = key + QStringLiteral(".broken-%1").arg(n);
+    }
+    setValue(aside, unreadable);
+    qCWarning(lcSettings) << "the stored value of" << key << "could not be read; kept aside as"
+                          << aside;
+}
+
 void UserDefaults::remove(const QString &key)
 {
     if (m_values.remove(key) == 0)
