@@ -200,8 +200,12 @@ UserDefaults::Stored decodeSettings(const QString &filePath,
         return stored;
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(*content, &error);
-    const QJsonObject values = document.object().value(QStringLiteral("values")).toObject();
-    if (error.error != QJsonParseError::NoError || !document.isObject()) {
+    // A document without its table of values (another program's file, or one cut short
+    // by hand) holds nothing this program can read back, so it is kept as well.
+    const QJsonValue valuesEntry = document.object().value(QStringLiteral("values"));
+    const QJsonObject values = valuesEntry.toObject();
+    if (error.error != QJsonParseError::NoError || !document.isObject() ||
+        !valuesEntry.isObject()) {
         const QString aside =
             filePath + QStringLiteral(".broken-") +
             QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddHHmmss"));
