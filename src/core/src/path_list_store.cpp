@@ -16,11 +16,16 @@ PathListStore::PathListStore(UserDefaults &defaults, QString key, std::optional<
                              QObject *parent)
     : QObject(parent), m_defaults(defaults), m_key(std::move(key)), m_capacity(capacity)
 {
-    // Only an array made entirely of texts counts as a stored list.
+    // Only an array made entirely of texts counts as a stored list. Anything else
+    // stored is kept aside, so that the next change does not write over it.
     const QVariantList stored = m_defaults.array(m_key);
     const QStringList texts = m_defaults.textArray(m_key);
     if (texts.size() == stored.size())
         m_paths = texts;
+    if (m_defaults.hasStoredValue(m_key) &&
+        (UserDefaults::kindOf(m_defaults.value(m_key)) != UserDefaults::Kind::Array ||
+         texts.size() != stored.size()))
+        m_defaults.keepAside(m_key);
 }
 
 PathListStore *PathListStore::makePinnedFiles(UserDefaults &defaults, QObject *parent)

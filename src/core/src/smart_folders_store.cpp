@@ -7,9 +7,11 @@ namespace Core {
 SmartFoldersStore::SmartFoldersStore(UserDefaults &defaults, QObject *parent)
     : QObject(parent), m_defaults(defaults)
 {
-    const QByteArray stored = m_defaults.data(QString::fromLatin1(storageKey));
-    if (auto folders = SmartFolder::decode(stored))
+    const QString key = QString::fromLatin1(storageKey);
+    if (auto folders = SmartFolder::decode(m_defaults.data(key)))
         m_folders = std::move(*folders);
+    else
+        m_defaults.keepAside(key);
 }
 
 void SmartFoldersStore::setFolders(const QList<SmartFolder> &folders)

@@ -200,8 +200,12 @@ UserDefaults::Stored decodeSettings(const QString &filePath,
         return stored;
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(*content, &error);
-    const QJsonObject values = document.object().value(QStringLiteral("values")).toObject();
-    if (error.error != QJsonParseError::NoError || !document.isObject()) {
+    // A document without its table of values (another program's file, or one cut short
+    // by hand) holds nothing this program can read back, so it is kept as well.
+    const QJsonValue valuesEntry = document.object().value(QStringLiteral("values"));
+    const QJsonObject values = valuesEntry.toObject();
+    if (error.error != QJsonParseError::NoError || !document.isObject() ||
+        !valuesEntry.isObject()) {
         const QString aside =
             filePath + QStringLiteral(".broken-") +
             QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddHHmmss"));
@@ -407,6 +411,23 @@ void UserDefaults::setValue(const QString &key, const QVariant &value)
         m_changedUnread.insert(key);
     scheduleSave();
     Q_EMIT valueChanged(key);
+}
+
+void UserDefaults::keepAside(const QString &key)
+{
+    const auto found = m_values.constFind(key);
+    if (found == m_values.constEnd())
+        return;
+    const QVariant unreadable = *found;
+    QString aside = key + QStringLiteral(".broken");
+    for (int n = 2; m_values.contains(aside); ++n) {
+        if (m_values.value(aside) == unreadable)
+            return;
+        aside = key + QStringLiteral(".broken-%1").arg(n);
+    }
+    setValue(aside, unreadable);
+    qCWarning(lcSettings) << "the stored value of" << key << "could not be read; kept aside as"
+                          << aside;
 }
 
 void UserDefaults::remove(const QString &key)

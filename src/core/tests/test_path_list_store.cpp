@@ -32,7 +32,7 @@ private Q_SLOTS:
     void standardizedAndCanonicalPathsAreOneEntry();
     void appendAndToggleKeepOrderAndSkipNeedlessWrites();
     void storedListLoadsUnchangedAndSurvivesReopening();
-    void malformedStoredValueReadsEmpty();
+    void malformedStoredValueReadsEmptyAndIsKeptAside();
     void entriesFollowMovedFolders_data();
     void entriesFollowMovedFolders();
 
@@ -172,14 +172,30 @@ void TestPathListStore::storedListLoadsUnchangedAndSurvivesReopening()
     QCOMPARE(recent->paths().size(), 100);
 }
 
-void TestPathListStore::malformedStoredValueReadsEmpty()
+void TestPathListStore::malformedStoredValueReadsEmptyAndIsKeptAside()
 {
+    const QVariantList unreadableShelf{QStringLiteral("/a"), 42};
     m_defaults->setValue(QStringLiteral("pinnedFiles"), QStringLiteral("/not/a/list"));
-    m_defaults->setValue(QStringLiteral("shelfFiles"), QVariantList{QStringLiteral("/a"), 42});
+    m_defaults->setValue(QStringLiteral("shelfFiles"), unreadableShelf);
     std::unique_ptr<PathListStore> pinned(PathListStore::makePinnedFiles(*m_defaults));
     std::unique_ptr<PathListStore> shelf(PathListStore::makeShelf(*m_defaults));
     QVERIFY(pinned->paths().isEmpty());
     QVERIFY(shelf->paths().isEmpty());
+
+    // The first change writes the key; what was there before stays to be recovered.
+    pinned->add(QStringLiteral("/new"));
+    shelf->add(QStringLiteral("/new"));
+    QCOMPARE(m_defaults->text(QStringLiteral("pinnedFiles.broken")), QStringLiteral("/not/a/list"));
+    QCOMPARE(m_defaults->array(QStringLiteral("shelfFiles.broken")), unreadableShelf);
+
+    // Another unreadable value later is kept beside the first, the same one only once.
+    m_defaults->setValue(QStringLiteral("shelfFiles"), QVariantList{1});
+    delete PathListStore::makeShelf(*m_defaults);
+    m_defaults->setValue(QStringLiteral("shelfFiles"), QVariantList{1});
+    delete PathListStore::makeShelf(*m_defaults);
+    QCOMPARE(m_defaults->array(QStringLiteral("shelfFiles.broken")), unreadableShelf);
+    QCOMPARE(m_defaults->array(QStringLiteral("shelfFiles.broken-2")), QVariantList{1});
+    QVERIFY(!m_defaults->hasStoredValue(QStringLiteral("shelfFiles.broken-3")));
 }
 
 VEL_TEST_MAIN_CORE(TestPathListStore)

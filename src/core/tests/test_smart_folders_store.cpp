@@ -26,8 +26,8 @@ private Q_SLOTS:
 
     void addTrimsAndRefusesEmptyText();
     void storedFormRoundTrips();
-    void malformedDataEmptiesTheList_data();
-    void malformedDataEmptiesTheList();
+    void malformedDataEmptiesTheListAndIsKeptAside_data();
+    void malformedDataEmptiesTheListAndIsKeptAside();
     void removeKeepsOrder();
 
 private:
@@ -87,7 +87,7 @@ void TestSmartFoldersStore::storedFormRoundTrips()
     QCOMPARE(SmartFoldersStore(reopened).folders(), saved);
 }
 
-void TestSmartFoldersStore::malformedDataEmptiesTheList_data()
+void TestSmartFoldersStore::malformedDataEmptiesTheListAndIsKeptAside_data()
 {
     QTest::addColumn<QByteArray>("data");
     const QByteArray good = R"({"id":"6F9619FF-8B86-D011-B42D-00C04FC964FF","name":"n",)"
@@ -104,14 +104,17 @@ void TestSmartFoldersStore::malformedDataEmptiesTheList_data()
     QTest::newRow("not JSON") << QByteArray("[{");
 }
 
-void TestSmartFoldersStore::malformedDataEmptiesTheList()
+void TestSmartFoldersStore::malformedDataEmptiesTheListAndIsKeptAside()
 {
     QFETCH(QByteArray, data);
     m_defaults->setValue(smartFoldersKey, data);
     SmartFoldersStore store(*m_defaults);
     QVERIFY(store.folders().isEmpty());
-    // Nothing is written back until the next change.
+    // Nothing is written back until the next change, and that change loses nothing:
+    // the searches the damaged value held can still be recovered.
     QCOMPARE(m_defaults->data(smartFoldersKey), data);
+    QVERIFY(store.add(QStringLiteral("n"), QStringLiteral("q"), QStringLiteral("/")));
+    QCOMPARE(m_defaults->data(smartFoldersKey + QStringLiteral(".broken")), data);
 }
 
 void TestSmartFoldersStore::removeKeepsOrder()

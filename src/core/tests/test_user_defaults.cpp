@@ -28,6 +28,7 @@ private Q_SLOTS:
     void kindsAreKeptApart();
     void registeredValuesAnswerUntilSomethingIsStored();
     void valuesSurviveReopening();
+    void unreadableFileIsKeptAside_data();
     void unreadableFileIsKeptAside();
     void whatIsNoSettingsFileIsKeptAsideUnread_data();
     void whatIsNoSettingsFileIsKeptAsideUnread();
@@ -125,19 +126,30 @@ void TestUserDefaults::valuesSurviveReopening()
     QCOMPARE(defaults.data(QStringLiteral("bytes")), QByteArray("\x00\xff", 2));
 }
 
+void TestUserDefaults::unreadableFileIsKeptAside_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("not JSON") << QByteArray("{ not json");
+    QTest::newRow("not an object") << QByteArray(R"([{"values":{}}])");
+    QTest::newRow("no table of values")
+        << QByteArray(R"({"pinnedFiles":{"type":"array","value":["/a"]}})");
+    QTest::newRow("values not a table") << QByteArray(R"({"format":1,"values":["/a"]})");
+}
+
 void TestUserDefaults::unreadableFileIsKeptAside()
 {
+    QFETCH(QByteArray, content);
     TestSupport::TempTree tree;
     // Left readable by others (by hand, or by a copy): what was kept aside holds the
     // same private text as the settings, so it is private whatever the damaged file was.
-    const QString damaged = tree.file(QStringLiteral("settings.json"), "{ not json");
+    const QString damaged = tree.file(QStringLiteral("settings.json"), content);
     QVERIFY(::chmod(QFile::encodeName(damaged).constData(), 0644) == 0);
     UserDefaults defaults(damaged);
     QVERIFY(defaults.storedKeys().isEmpty());
     const QStringList aside =
         QDir(tree.root()).entryList({QStringLiteral("settings.json.broken-*")}, QDir::Files);
     QCOMPARE(aside.size(), 1);
-    QCOMPARE(tree.read(aside.first()), QByteArray("{ not json"));
+    QCOMPARE(tree.read(aside.first()), content);
     QCOMPARE(TestSupport::modeOf(tree.path(aside.first())), 0600);
 }
 

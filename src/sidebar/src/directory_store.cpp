@@ -130,6 +130,7 @@ void DirectoryStore::load(const Core::Result<QByteArray> &content)
         return made;
     });
     m_tree.categories() = std::move(loaded.categories);
+    m_foundUnreadableFile = loaded.unreadable;
     if (loaded.rewrite)
         save();
     // A default name written in another language reads in this one; the file keeps it

@@ -57,8 +57,12 @@ DirectoryTreeFile::loadFrom(const Core::Result<QByteArray> &read,
 {
     if (!read) {
         // No file at all is a first start; anything else there is kept.
-        *m_unreadableFileOnDisk = read.error().code != ENOENT;
-        return {{fallback()}, false};
+        const bool unreadable = read.error().code != ENOENT;
+        *m_unreadableFileOnDisk = unreadable;
+        if (unreadable)
+            qCWarning(lcSidebar) << "cannot read the registered-folder file" << m_filePath << ":"
+                                 << read.error().message;
+        return {{fallback()}, false, unreadable};
     }
     const QByteArray &content = *read;
     if (auto categories = decodeCategories(content)) {
@@ -74,7 +78,9 @@ DirectoryTreeFile::loadFrom(const Core::Result<QByteArray> &read,
         return {{general}, true};
     }
     *m_unreadableFileOnDisk = true;
-    return {{fallback()}, false};
+    qCWarning(lcSidebar) << "the registered-folder file" << m_filePath
+                         << "is not a list of folders; it is kept aside before the next save";
+    return {{fallback()}, false, true};
 }
 
 Core::Result<void> DirectoryTreeFile::keepUnreadableFileAside(const QString &filePath,

@@ -210,6 +210,7 @@ void TestDirectoryStore::missingFileGivesGeneralAndWritesNothing()
     QCOMPARE(names(store), QStringList{QStringLiteral("基本")});
     QVERIFY(!tree.exists(fileName));
     QVERIFY(QFileInfo(store.iconsDir()).isDir());
+    QVERIFY(!store.foundUnreadableFile()); // a first start is no fault to report
 }
 
 // The category made for a missing file is named in the language of the moment, and
@@ -295,6 +296,7 @@ void TestDirectoryStore::olderFlatListIsConvertedAtOnce()
     QCOMPARE(names(store), QStringList{QStringLiteral("General")});
     QCOMPARE(store.firstDirectory()->children.at(0).path, QStringLiteral("/a/b"));
     QCOMPARE(store.firstDirectory()->symbolName, std::optional<QString>(QStringLiteral("globe")));
+    QVERIFY(!store.foundUnreadableFile());
     QVERIFY(settle(store));
     QVERIFY(Sidebar::decodeCategories(tree.read(fileName)));
 
@@ -348,6 +350,7 @@ void TestDirectoryStore::unreadableFileIsKeptAsideBeforeTheFirstSave()
     DirectoryStore store(disk(), tree.path(QStringLiteral("base")));
     QCOMPARE(names(store), QStringList{QStringLiteral("General")});
     QCOMPARE(tree.read(fileName), content); // reading never writes
+    QVERIFY(store.foundUnreadableFile());   // so that the window says why the folders are gone
 
     QVERIFY(store.addDirectory(tree.path(QStringLiteral("f"))));
     QVERIFY(settle(store));
@@ -403,6 +406,7 @@ void TestDirectoryStore::whatCannotBeReadIsKeptAsideWithoutAWait()
         store.emplace(fake, tree.path(QStringLiteral("base")));
     }
     QCOMPARE(names(*store), QStringList{QStringLiteral("General")});
+    QVERIFY(store->foundUnreadableFile());
     QVERIFY(store->addDirectory(tree.path(QStringLiteral("f"))));
     QVERIFY(settle(*store));
     const QFileInfo aside(tree.path(fileName + QStringLiteral(".broken")));

@@ -81,6 +81,15 @@ QString settingsNotSavedText()
                        "saved before are kept."));
 }
 
+QString unreadableFoldersFileText()
+{
+    return Core::localizedText(
+        QStringLiteral("サイドバーのフォルダ一覧を読み込めませんでした。元のファイルは、次に"
+                       "サイドバーを変更するときに「directories.json.broken」として残します。"),
+        QStringLiteral("The sidebar's list of folders could not be read. The file is kept as "
+                       "“directories.json.broken” when the sidebar is next changed."));
+}
+
 } // namespace
 
 Application::Application(Platform::Services platform, Core::UserDefaults &defaults, QObject *parent)
@@ -270,6 +279,8 @@ void Application::readStores(std::function<void()> then)
             }
             qCWarning(lcApplication) << "the registered-folder file answered after the start";
             m_directories->takeStored(content);
+            if (m_started && m_directories->foundUnreadableFile())
+                m_windows->sayInStatusBar(unreadableFoldersFileText());
         });
     const QString remote = Remote::Server::remoteIdentityFolder();
     readAtStart<Remote::Server::StoredRemoteIdentity>(
@@ -352,6 +363,8 @@ void Application::openFirstWindows(const QHash<QString, bool> &folders)
     while (m_savedWindows->hasWindowToRestore())
         m_windows->openMainWindow();
     m_locations->serve(m_arguments);
+    if (m_directories->foundUnreadableFile())
+        m_windows->sayInStatusBar(unreadableFoldersFileText());
     m_started = true;
     Q_EMIT started();
 }

@@ -17,8 +17,9 @@ class SmartFoldersStore : public QObject
 public:
     static constexpr const char *storageKey = "smartFolders";
 
-    // Loads the stored list; data that does not decode leaves the list empty (the next
-    // save replaces it).
+    // Loads the stored list; data that does not decode leaves the list empty and is
+    // kept aside in the settings (UserDefaults::keepAside) before the next save replaces
+    // it, so that one damaged entry does not silently take every saved search with it.
     explicit SmartFoldersStore(UserDefaults &defaults, QObject *parent = nullptr);
 
     const QList<SmartFolder> &folders() const { return m_folders; }

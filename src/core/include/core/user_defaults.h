@@ -122,6 +122,11 @@ public:
     // Stores a value; an invalid or null QVariant removes the key.
     void setValue(const QString &key, const QVariant &value);
     void remove(const QString &key);
+    // Copies the stored value of a key that its reader could not make sense of to
+    // "<key>.broken" (or "<key>.broken-2", ... when that holds another value), so that
+    // the next write of the key does not lose what the user had. Nothing happens when
+    // the key has no stored value or the same value is already kept.
+    void keepAside(const QString &key);
 
     // Calls onChange whenever the key's stored value changes, while context lives.
     void observe(const QString &key, QObject *context, std::function<void()> onChange);

@@ -65,6 +65,9 @@ public:
     // user's folders), and the store writes from then on. Once; main thread.
     void takeStored(const Core::Result<QByteArray> &content);
     bool isRead() const { return !m_file.isUnread(); }
+    // The file held something that could not be read, so the sidebar shows the default
+    // tree instead of the user's folders: the window tells the user.
+    bool foundUnreadableFile() const { return m_foundUnreadableFile; }
 
     // $XDG_DATA_HOME/Olvenbrook.
     static QString defaultBaseDir();
@@ -198,6 +201,7 @@ private:
     DirectoryTree m_tree;
     // The category made in memory when the file had none; cleared by the first save.
     std::optional<QUuid> m_unwrittenDefaultCategory;
+    bool m_foundUnreadableFile = false;
     // Every default name the store gave since it was made, in whatever language.
     QSet<QString> m_defaultNamesSeen;
 };

@@ -36,6 +36,9 @@ public:
         QList<SidebarCategory> categories;
         // The file was read in an older form and should be written again.
         bool rewrite = false;
+        // Something was there that could not be read: the tree is the fallback one, and
+        // the file is kept aside before the first save.
+        bool unreadable = false;
     };
     // The tree the file holds; `fallback` makes the one category of a missing or
     // unreadable file.
