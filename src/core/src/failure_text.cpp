@@ -139,6 +139,19 @@ QString failureReason(FailedAct act, const Platform::Error &error)
     return error.message;
 }
 
+// Why one item failed. A move that made its copy but kept its source says so, since the
+// item is now in both places and the copy is whole: neither is to be mistaken for a
+// leftover.
+static QString itemFailureReason(FailedAct act, const ItemFailure &failure)
+{
+    const QString why = failureReason(act, failure.error);
+    if (!failure.sourceKept)
+        return why;
+    return localizedText(
+        QStringLiteral("移動先へのコピーは完了しましたが、元の項目を削除できませんでした（{0}）"),
+        QStringLiteral("it was copied whole, but the original could not be removed ({0})"), why);
+}
+
 FailureReport failureReport(FailedAct act, const QList<ItemFailure> &failures)
 {
     if (failures.isEmpty())
@@ -146,10 +159,10 @@ FailureReport failureReport(FailedAct act, const QList<ItemFailure> &failures)
     QStringList lines;
     for (const ItemFailure &failure : failures)
         lines.append(localizedText(QStringLiteral("「{0}」: {1}"), QStringLiteral("“{0}”: {1}"),
-                                   nameOf(failure.path), failureReason(act, failure.error)));
+                                   nameOf(failure.path), itemFailureReason(act, failure)));
     const ItemFailure &first = failures.first();
     const QString summary = failures.size() == 1 ? oneFailed(act, shortNameOf(first.path),
-                                                             failureReason(act, first.error))
+                                                             itemFailureReason(act, first))
                                                  : severalFailed(act, failures.size());
     return {summary, lines.join(QLatin1Char('\n'))};
 }
