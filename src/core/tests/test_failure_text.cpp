@@ -21,6 +21,7 @@ private Q_SLOTS:
     void severalFailuresAreCountedAndListed();
     void aLongNameIsShortenedInTheSummaryOnly();
     void aSourceThatCannotBeLookedAtSaysWhy();
+    void aFolderNamesTheEntryThatStoppedIt();
     void queueKeepsWhatTheLastBatchFailed();
 };
 
@@ -234,6 +235,27 @@ void TestFailureText::aSourceThatCannotBeLookedAtSaysWhy()
     f.fileSystem.failCall(FileSystemCall::CopyFile, b, EINVAL);
     QCOMPARE(failureReport(FailedAct::Copy, f.ops.copyItems({b}, destination).failures).summary,
              u"Could not copy “b.txt”: Invalid argument."_s);
+}
+
+// One unreadable file deep in a folder stops its copy: the user is told which, in the
+// folder's terms.
+void TestFailureText::aFolderNamesTheEntryThatStoppedIt()
+{
+    FileOpsFixture f;
+    const QString folder = f.tree.folder(u"Project"_s);
+    f.tree.file(u"Project/a.txt"_s, "a");
+    const QString locked = f.tree.file(u"Project/sub/locked.txt"_s, "l");
+    const QString destination = f.tree.folder(u"to"_s);
+    f.fileSystem.failCall(FileSystemCall::CopyFile, locked, EACCES);
+
+    const FailureReport report =
+        failureReport(FailedAct::Copy, f.ops.copyItems({folder}, destination).failures);
+    QCOMPARE(
+        report.summary,
+        u"Could not copy “Project”: “sub/locked.txt” inside it: you do not have permission."_s);
+    QCOMPARE(report.details,
+             u"“Project”: “sub/locked.txt” inside it: you do not have permission"_s);
+    QVERIFY(!f.tree.exists(u"to/Project"_s));
 }
 
 void TestFailureText::queueKeepsWhatTheLastBatchFailed()
