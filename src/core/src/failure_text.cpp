@@ -139,6 +139,41 @@ QString failureReason(FailedAct act, const Platform::Error &error)
     return error.message;
 }
 
+enum class NameLength
+{
+    Short, // the status bar's one line
+    Whole  // the details
+};
+
+// Where inside a folder it failed, as a path below the folder; empty when the item itself
+// failed. Only an entry of the item's own is named: never one on the destination's side.
+static QString failedEntryOf(const ItemFailure &failure)
+{
+    const QString folder =
+        failure.path.endsWith(QLatin1Char('/')) ? failure.path : failure.path + u'/';
+    if (!failure.entry.startsWith(folder) || failure.entry.size() == folder.size())
+        return {};
+    return failure.entry.mid(folder.size());
+}
+
+// Why one item failed. A folder says which of its entries stopped it, or the user is left
+// to search the whole folder for the one file that cannot be read. A move that made its
+// copy but kept its source says so, since the item is now in both places and the copy is
+// whole: neither is to be mistaken for a leftover.
+static QString itemFailureReason(FailedAct act, const ItemFailure &failure, NameLength length)
+{
+    QString why = failureReason(act, failure.error);
+    if (const QString entry = failedEntryOf(failure); !entry.isEmpty())
+        why = localizedText(
+            QStringLiteral("中の「{0}」: {1}"), QStringLiteral("“{0}” inside it: {1}"),
+            isolatedText(length == NameLength::Short ? shortenedName(entry) : entry), why);
+    if (!failure.sourceKept)
+        return why;
+    return localizedText(
+        QStringLiteral("移動先へのコピーは完了しましたが、元の項目を削除できませんでした（{0}）"),
+        QStringLiteral("it was copied whole, but the original could not be removed ({0})"), why);
+}
+
 FailureReport failureReport(FailedAct act, const QList<ItemFailure> &failures)
 {
     if (failures.isEmpty())
@@ -146,11 +181,13 @@ FailureReport failureReport(FailedAct act, const QList<ItemFailure> &failures)
     QStringList lines;
     for (const ItemFailure &failure : failures)
         lines.append(localizedText(QStringLiteral("「{0}」: {1}"), QStringLiteral("“{0}”: {1}"),
-                                   nameOf(failure.path), failureReason(act, failure.error)));
+                                   nameOf(failure.path),
+                                   itemFailureReason(act, failure, NameLength::Whole)));
     const ItemFailure &first = failures.first();
-    const QString summary = failures.size() == 1 ? oneFailed(act, shortNameOf(first.path),
-                                                             failureReason(act, first.error))
-                                                 : severalFailed(act, failures.size());
+    const QString summary = failures.size() == 1
+                                ? oneFailed(act, shortNameOf(first.path),
+                                            itemFailureReason(act, first, NameLength::Short))
+                                : severalFailed(act, failures.size());
     return {summary, lines.join(QLatin1Char('\n'))};
 }
 

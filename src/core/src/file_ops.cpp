@@ -212,7 +212,9 @@ FileOps::MoveOutcome FileOps::removeMovedSource(const QString &item, const QStri
     if (const FileTree::WalkError left = FileTree::removeCopied(m_fileSystem, item, copied)) {
         qCInfo(lcFiles) << "a moved source was kept in part:" << left.error.message;
         trace.movedInPart = true;
-        return ItemFailure{item, left.error, left.path};
+        ItemFailure failure{item, left.error, left.path};
+        failure.sourceKept = true;
+        return failure;
     }
     return std::optional(copy);
 }

@@ -21,6 +21,7 @@ private Q_SLOTS:
     void severalFailuresAreCountedAndListed();
     void aLongNameIsShortenedInTheSummaryOnly();
     void aSourceThatCannotBeLookedAtSaysWhy();
+    void aFolderNamesTheEntryThatStoppedIt();
     void queueKeepsWhatTheLastBatchFailed();
 };
 
@@ -33,7 +34,8 @@ enum class FailingOperation
     Trash,
     PutBackChanged,
     Delete,
-    MoveAcrossDisks
+    MoveAcrossDisks,
+    MoveKeepingItsSource
 };
 
 // The file system's call that the operation's failure is injected into, or nothing where
@@ -47,6 +49,7 @@ QString failingCall(FailingOperation operation)
     case FailingOperation::Rename:
         return u"rename"_s;
     case FailingOperation::Delete:
+    case FailingOperation::MoveKeepingItsSource:
         return u"unlink"_s;
     case FailingOperation::Trash:
     case FailingOperation::PutBackChanged:
@@ -93,6 +96,11 @@ void TestFailureText::failureReachesTheUsersText_data()
         << u"Could not delete “a.txt”: it is in use or changed meanwhile."_s;
     QTest::newRow("move to a full disk") << FailingOperation::MoveAcrossDisks << ENOSPC
                                          << u"Could not move “a.txt”: the disk is full."_s;
+    // The copy on the other disk is whole: the user must not take it for a leftover.
+    QTest::newRow("move whose source cannot be removed")
+        << FailingOperation::MoveKeepingItsSource << EACCES
+        << u"Could not move “a.txt”: it was copied whole, but the original could not be "
+           u"removed (you do not have permission)."_s;
     // Anything else says the system's own words.
     QTest::newRow("other errors in the system's words")
         << FailingOperation::Copy << EIO << u"Could not copy “a.txt”: Input/output error."_s;
@@ -145,6 +153,14 @@ void TestFailureText::failureReachesTheUsersText()
         f.fileSystem.setRenameBetweenFoldersError(EXDEV);
         f.fileSystem.failCall(FileSystemCall::CopyFile, item, error);
         failures = f.ops.moveItems({item}, destination).failures;
+        break;
+    case FailingOperation::MoveKeepingItsSource:
+        act = FailedAct::Move;
+        f.fileSystem.setRenameBetweenFoldersError(EXDEV);
+        f.fileSystem.failCall(FileSystemCall::Remove, item, error);
+        failures = f.ops.moveItems({item}, destination).failures;
+        QCOMPARE(f.tree.read(u"a.txt"_s), QByteArray("contents"));
+        QCOMPARE(f.tree.read(u"to/a.txt"_s), QByteArray("contents"));
         break;
     }
     QCOMPARE(failures.size(), 1);
@@ -219,6 +235,27 @@ void TestFailureText::aSourceThatCannotBeLookedAtSaysWhy()
     f.fileSystem.failCall(FileSystemCall::CopyFile, b, EINVAL);
     QCOMPARE(failureReport(FailedAct::Copy, f.ops.copyItems({b}, destination).failures).summary,
              u"Could not copy “b.txt”: Invalid argument."_s);
+}
+
+// One unreadable file deep in a folder stops its copy: the user is told which, in the
+// folder's terms.
+void TestFailureText::aFolderNamesTheEntryThatStoppedIt()
+{
+    FileOpsFixture f;
+    const QString folder = f.tree.folder(u"Project"_s);
+    f.tree.file(u"Project/a.txt"_s, "a");
+    const QString locked = f.tree.file(u"Project/sub/locked.txt"_s, "l");
+    const QString destination = f.tree.folder(u"to"_s);
+    f.fileSystem.failCall(FileSystemCall::CopyFile, locked, EACCES);
+
+    const FailureReport report =
+        failureReport(FailedAct::Copy, f.ops.copyItems({folder}, destination).failures);
+    QCOMPARE(
+        report.summary,
+        u"Could not copy “Project”: “sub/locked.txt” inside it: you do not have permission."_s);
+    QCOMPARE(report.details,
+             u"“Project”: “sub/locked.txt” inside it: you do not have permission"_s);
+    QVERIFY(!f.tree.exists(u"to/Project"_s));
 }
 
 void TestFailureText::queueKeepsWhatTheLastBatchFailed()

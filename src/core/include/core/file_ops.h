@@ -47,6 +47,9 @@ struct ItemFailure
     // meanwhile.
     Platform::Error error;
     QString entry; // the entry inside the item where it failed (the item itself if empty)
+    // A move across disks whose copy was made whole but whose source, or part of it,
+    // could not be removed: the item is now in both places.
+    bool sourceKept = false;
 
     // A failure known by its errno alone, with the system's text for it.
     static ItemFailure of(QString path, int code, QString entry = {})
