@@ -17,6 +17,24 @@ namespace {
 // past this many steps of the match engine (roughly milliseconds) for one name, the
 // rule counts as unusable.
 constexpr int32_t matchTimeLimit = 200;
+// The steps all the names of one list may take together: a few names' worth. The limit
+// above alone let a pattern that backtracks on every name of a folder of thousands
+// freeze the sheet for minutes at each keystroke.
+constexpr int32_t listTimeLimit = 5 * matchTimeLimit;
+
+// The steps left to one list's names, which the engine spends as it works.
+struct StepBudget
+{
+    int32_t left = listTimeLimit;
+
+    bool isSpent() const { return left <= 0; }
+};
+
+UBool U_CALLCONV spendStep(const void *context, int32_t)
+{
+    auto *budget = static_cast<StepBudget *>(const_cast<void *>(context));
+    return --budget->left > 0;
+}
 
 // One piece of a replacement template: literal text, or the text of a group.
 struct Piece
@@ -139,6 +157,11 @@ std::optional<QStringList> regexNames(const QStringList &names, const QString &p
     Rule rule = compile(pattern, replacementTemplate);
     if (!rule.matcher)
         return std::nullopt;
+    StepBudget budget;
+    UErrorCode status = U_ZERO_ERROR;
+    rule.matcher->setMatchCallback(&spendStep, &budget, status);
+    if (U_FAILURE(status))
+        return std::nullopt;
     QStringList renamed;
     renamed.reserve(names.size());
     for (const QString &name : names) {
@@ -146,6 +169,9 @@ std::optional<QStringList> regexNames(const QStringList &names, const QString &p
         // A name on which the engine gives up keeps its name; the pattern itself is fine,
         // so the other names are still renamed.
         const std::optional<QString> stem = replaced(rule, parts.stem);
+        // Once the whole list's steps are spent, the pattern counts as unusable.
+        if (budget.isSpent())
+            return std::nullopt;
         if (!stem) {
             renamed.append(name);
             continue;

@@ -301,6 +301,28 @@ private:
     bool m_placed = false;
 };
 
+// Where the files go when the command does not place them: at its end, but before the
+// "&", ";" or "|" that ends it. After such an operator the paths would be a command of
+// their own, and the first selected file would run as a program: "gimp &" would start
+// gimp without files and then run the file. An operator inside a word (quoted or
+// escaped) is text, and one with no word before it is left as it is.
+qsizetype filesPlace(const QString &script)
+{
+    qsizetype at = script.size();
+    const auto endsCommand = [](QChar c) {
+        return c == u'&' || c == u';' || c == u'|' || c.isSpace();
+    };
+    while (at > 0 && endsCommand(script[at - 1]))
+        --at;
+    if (at == script.size())
+        return at;
+    qsizetype lastWordEnd = 0;
+    for (const ShellCommand &words : readShellScript(script).commands)
+        for (const ShellWord &word : words)
+            lastWordEnd = std::max(lastWordEnd, word.end);
+    return lastWordEnd > 0 && at >= lastWordEnd ? at : script.size();
+}
+
 } // namespace
 
 QString customActionScript(const QString &command, bool withFiles)
@@ -309,7 +331,7 @@ QString customActionScript(const QString &command, bool withFiles)
     ScriptWriter writer(trimmed, secondParses(trimmed));
     QString script = writer.write();
     if (!writer.placed() && withFiles && !script.isEmpty())
-        script += u" \"$@\""_s;
+        script.insert(filesPlace(script), u" \"$@\""_s);
     return script;
 }
 

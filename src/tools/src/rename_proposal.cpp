@@ -2,6 +2,8 @@
 
 #include "rename_unicode.h"
 
+#include <QHash>
+
 namespace Tools {
 
 using RenameUnicode::composed;
@@ -40,12 +42,18 @@ QList<RenameProposal> makeNamesUnique(QList<RenameProposal> proposals,
     for (const QString &existing : existingNames)
         if (QString name = composed(existing); !taken.contains(name))
             used.insert(std::move(name));
+    // The counter each proposed name reached (0 for the name itself): every name below
+    // it is taken and stays taken, so the next proposal of that name goes on from there.
+    // Counting from 1 each time took the window seconds for a few thousand files that
+    // propose one name.
+    QHash<QString, int> reached;
     for (RenameProposal &proposal : proposals) {
         if (!proposal.enabled || proposal.needsAttention)
             continue;
-        QString candidate = proposal.newName;
-        for (int counter = 1; used.contains(composed(candidate)); ++counter)
-            candidate = uniqueName(proposal.newName, counter);
+        int &counter = reached[proposal.newName];
+        QString candidate = counter == 0 ? proposal.newName : uniqueName(proposal.newName, counter);
+        while (used.contains(composed(candidate)))
+            candidate = uniqueName(proposal.newName, ++counter);
         used.insert(composed(candidate));
         proposal.newName = candidate;
     }

@@ -251,6 +251,30 @@ private Q_SLOTS:
         QCOMPARE(model.previewNames(), (QStringList{endless + u".txt"_s, u"x.txt"_s}));
     }
 
+    // The same pattern over a folder of such names gives up on the whole rule at once,
+    // rather than on each name in turn: every keystroke recomputes the preview on the
+    // window's thread, which a few hundred such names held for many seconds.
+    void backtrackingOnManyNamesMakesTheRuleUnusable()
+    {
+        QList<Core::FileItem> items;
+        for (int i = 0; i < 40; ++i)
+            items.append(RegexReference::itemNamed(QString(30, u'a') + u'b' + QString::number(i) +
+                                                   u".txt"_s));
+        items.append(RegexReference::itemNamed(u"aa.txt"_s));
+        BatchRenameModel model(items);
+        model.setMode(BatchRenameMode::Regex);
+        model.setPattern(u"(a+)+$"_s);
+        model.setReplacementTemplate(u"x"_s);
+        QVERIFY(model.isRuleInvalid());
+        QVERIFY(!model.canApply());
+        QCOMPARE(model.previewNames(), model.oldNames());
+
+        // A pattern that does not backtrack is usable again at once.
+        model.setPattern(u"a+"_s);
+        QVERIFY(model.canApply());
+        QCOMPARE(model.previewNames().constLast(), u"x.txt"_s);
+    }
+
     // Every text typed into the pattern field is a pattern compiled once: however many
     // are typed, the ones kept stay bounded, and one typed again still finds.
     void compiledPatternsStayBounded()

@@ -62,6 +62,15 @@ private Q_SLOTS:
         QTest::newRow("eval") << u"eval echo {files}"_s << true << u"eval echo \"$*\""_s;
         QTest::newRow("sh -c with its arguments")
             << u"sh -c 'ls \"$@\"' sh {files}"_s << true << u"sh -c 'ls \"$@\"' sh \"$@\""_s;
+        // After a final operator the paths would be a command of their own.
+        QTest::newRow("appended before a final &") << u"gimp &"_s << true << u"gimp \"$@\" &"_s;
+        QTest::newRow("appended before a final ;") << u"ls -l ;"_s << true << u"ls -l \"$@\" ;"_s;
+        QTest::newRow("appended before a final |") << u"sort ||"_s << true << u"sort \"$@\" ||"_s;
+        QTest::newRow("appended after a redirection")
+            << u"ls > out.txt &"_s << true << u"ls > out.txt \"$@\" &"_s;
+        QTest::newRow("quoted & is text") << u"echo 'a &'"_s << true << u"echo 'a &' \"$@\""_s;
+        QTest::newRow("escaped & is text") << u"echo a\\&"_s << true << u"echo a\\& \"$@\""_s;
+        QTest::newRow("operator alone") << u"&"_s << true << u"& \"$@\""_s;
         QTest::newRow("empty") << QString() << false << QString();
         // Without a command the paths alone would be run as a program.
         QTest::newRow("blank command with files") << u"  "_s << true << QString();

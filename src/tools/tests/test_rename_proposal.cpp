@@ -83,6 +83,13 @@ private Q_SLOTS:
         QTest::newRow("composed and decomposed are one name")
             << QList{renameProposal(u"/in/1.pdf"_s, u"\u304C.pdf"_s)}
             << QStringList{u"\u304B\u3099.pdf"_s} << QStringList{u"\u304C_1.pdf"_s};
+        QTest::newRow("numbers of one name skip those taken by others")
+            << QList{renameProposal(u"/in/1.pdf"_s, u"x.pdf"_s),
+                     renameProposal(u"/in/2.pdf"_s, u"x_1.pdf"_s),
+                     renameProposal(u"/in/3.pdf"_s, u"x.pdf"_s),
+                     renameProposal(u"/in/4.pdf"_s, u"x.pdf"_s)}
+            << QStringList{u"x_3.pdf"_s}
+            << QStringList{u"x.pdf"_s, u"x_1.pdf"_s, u"x_2.pdf"_s, u"x_4.pdf"_s};
         QTest::newRow("clash without extension")
             << QList{renameProposal(u"/in/1.pdf"_s, u"20240115_Memo"_s)}
             << QStringList{u"20240115_Memo"_s} << QStringList{u"20240115_Memo_1"_s};

@@ -39,7 +39,8 @@ QStringList findReplaceNames(const QStringList &names, const QString &find, cons
 // part in the match gives no text. "\" takes the next character literally; a "$" before
 // anything but a digit, and a "\" at the very end, are text. A name on which the pattern
 // backtracks without end keeps its name. None when the pattern is empty or does not
-// compile.
+// compile, or when it backtracks so long over the names together that it would hold the
+// window (a few such names' worth).
 std::optional<QStringList> regexNames(const QStringList &names, const QString &pattern,
                                       const QString &replacementTemplate);
 
