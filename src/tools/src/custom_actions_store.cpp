@@ -60,8 +60,12 @@ std::optional<QList<Core::CustomAction>> decodeCustomActions(const QByteArray &s
 CustomActionsStore::CustomActionsStore(Core::UserDefaults &defaults, QObject *parent)
     : QObject(parent), m_defaults(defaults)
 {
+    // An unreadable list is kept beside it, so that the first change, which writes the
+    // list anew, does not lose the actions the user had.
     if (auto stored = decodeCustomActions(defaults.data(settingsKey)))
         m_actions = std::move(*stored);
+    else
+        defaults.keepAside(settingsKey);
 }
 
 QList<Core::CustomAction> CustomActionsStore::usableActions() const

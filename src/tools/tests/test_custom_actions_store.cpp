@@ -60,8 +60,8 @@ private Q_SLOTS:
         }
     }
 
-    // A value that cannot be read shows as an empty list and stays until the first
-    // change replaces it; from then on every change is written at once.
+    // A value that cannot be read shows as an empty list, stays until the first change
+    // replaces it and is kept aside; from then on every change is written at once.
     void everyChangeIsSaved()
     {
         TestSupport::TempSettings settings;
@@ -83,6 +83,8 @@ private Q_SLOTS:
         };
         QCOMPARE(stored(), QList<Core::CustomAction>{added});
         QVERIFY(store.usableActions().isEmpty());
+        // What could not be read is still there for the user.
+        QCOMPARE(settings.defaults.data(CustomActionsStore::settingsKey + u".broken"_s), broken);
 
         for (const QString &typed : {u"z"_s, u"zi"_s, u"zip"_s}) {
             store.setCommand(added.id, typed);

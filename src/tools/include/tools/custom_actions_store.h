@@ -24,8 +24,9 @@ std::optional<QList<Core::CustomAction>> decodeCustomActions(const QByteArray &s
 
 // The user's custom actions in their order (the order of creation), kept in the
 // settings. Every change writes the whole list at once, keystroke by keystroke while a
-// name or command is edited. A stored value that cannot be read shows as an empty list
-// and stays in place until the first change replaces it. One instance, made by the
+// name or command is edited. A stored value that cannot be read shows as an empty list,
+// is copied to "customActions.broken" and stays in place until the first change
+// replaces it. One instance, made by the
 // application and handed to the settings page, the browsers and the palette; main
 // thread only.
 class CustomActionsStore : public QObject
