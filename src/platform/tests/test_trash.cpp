@@ -164,6 +164,16 @@ QString infoPathOf(const QString &location)
            entry.fileName() + QStringLiteral(".trashinfo");
 }
 
+// Makes the folder count as the top of a disk other than the home folder's.
+bool onAVolumeOfItsOwn(FakeFileSystem &fileSystem, const QString &folder)
+{
+    const Result<EntryStatus> home = fileSystem.status(folder, Links::DontFollow);
+    if (!home)
+        return false;
+    fileSystem.setDevice(folder, home->device + 1);
+    return true;
+}
+
 QByteArray recordedPathLine(const QString &location)
 {
     QFile info(infoPathOf(location));
@@ -297,9 +307,7 @@ void TestTrash::trashesIntoTheTopOfTheItemsVolume()
     QFETCH(QString, expected);
     TestSupport::TempTree tree;
     FakeFileSystem fileSystem;
-    const Result<EntryStatus> home = fileSystem.status(tree.root(), Links::DontFollow);
-    QVERIFY(home);
-    fileSystem.setDevice(tree.root(), home->device + 1);
+    QVERIFY(onAVolumeOfItsOwn(fileSystem, tree.root()));
     const auto trash = makeDesktopTrash(fileSystem);
     const QString sticky =
         tree.folder(shared == SharedTrash::LinkToSticky ? QStringLiteral("elsewhere")
@@ -377,9 +385,7 @@ void TestTrash::keepsTheFolderSizesOfItsTrashFolder()
 {
     TestSupport::TempTree tree;
     FakeFileSystem fileSystem;
-    const Result<EntryStatus> home = fileSystem.status(tree.root(), Links::DontFollow);
-    QVERIFY(home);
-    fileSystem.setDevice(tree.root(), home->device + 1);
+    QVERIFY(onAVolumeOfItsOwn(fileSystem, tree.root()));
     const auto trash = makeDesktopTrash(fileSystem);
     const QString own = QStringLiteral(".Trash-") + QString::number(::getuid());
     const QByteArray others = "8192 1700000000 their%20folder\n";
@@ -422,9 +428,7 @@ void TestTrash::aTrashFolderNotSafelyOursIsRefused()
     QFETCH(QString, planted);
     TestSupport::TempTree tree;
     FakeFileSystem fileSystem;
-    const Result<EntryStatus> home = fileSystem.status(tree.root(), Links::DontFollow);
-    QVERIFY(home);
-    fileSystem.setDevice(tree.root(), home->device + 1);
+    QVERIFY(onAVolumeOfItsOwn(fileSystem, tree.root()));
     const QString own = QStringLiteral(".Trash-") + QString::number(::getuid());
     if (planted == QStringLiteral("link")) {
         tree.folder(QStringLiteral("elsewhere/files"));
