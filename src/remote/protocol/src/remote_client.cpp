@@ -7,6 +7,8 @@
 #include <QPointer>
 #include <QWebSocket>
 
+#include <algorithm>
+
 namespace Remote::Protocol {
 
 namespace {
@@ -320,9 +322,22 @@ void RemoteClient::subscribe(qint64 session)
     send(RemoteOutbound::Subscribe{session});
 }
 
+// The computer closes a connection whose message is larger than it takes, and the paste
+// would be lost with it: a long one goes in pieces, in order, each cut between
+// characters where the text is UTF-8.
 void RemoteClient::sendInput(qint64 session, const QByteArray &data)
 {
-    send(RemoteOutbound::Input{session, data});
+    qsizetype begin = 0;
+    do {
+        qsizetype end = std::min(data.size(), begin + RemoteLimits::maxInputPieceBytes);
+        qsizetype cut = end;
+        while (cut < data.size() && cut > begin && (uchar(data[cut]) & 0xC0) == 0x80)
+            --cut;
+        if (cut > begin)
+            end = cut;
+        send(RemoteOutbound::Input{session, data.sliced(begin, end - begin)});
+        begin = end;
+    } while (begin < data.size());
 }
 
 void RemoteClient::resize(qint64 session, qint64 cols, qint64 rows)

@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <QWebSocket>
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 
@@ -143,18 +144,28 @@ void RemoteLANServer::accept(QWebSocket *socket)
         quint64(Protocol::RemoteLimits::maxOutboundSealedTextBytes));
     const qint64 number = m_nextID++;
     const RemoteClientKey key{RemoteTransport::LocalNetwork, number};
+    auto *beatTimer = new QTimer(socket);
+    beatTimer->setSingleShot(true);
+    connect(beatTimer, &QTimer::timeout, this, [this, number] { beat(number); });
     m_connections.emplace(
-        number, Connection{socket, m_handshaking.take(
-                                       connectionKey(socket->peerAddress(), socket->peerPort()))});
+        number,
+        Connection{socket,
+                   m_handshaking.take(connectionKey(socket->peerAddress(), socket->peerPort())),
+                   RelayHeartbeat(m_limits.pingInterval, m_limits.answerTimeout), beatTimer});
+    heard(number);
 
+    // Whatever arrives shows the peer is still there.
     connect(socket, &QWebSocket::textMessageReceived, this, [this, key](const QString &text) {
+        heard(key.number);
         if (m_hub)
             m_hub->receive(text, key);
     });
     connect(socket, &QWebSocket::binaryMessageReceived, this, [this, key](const QByteArray &data) {
+        heard(key.number);
         if (m_hub && data.isValidUtf8())
             m_hub->receive(QString::fromUtf8(data), key);
     });
+    connect(socket, &QWebSocket::pong, this, [this, number] { heard(number); });
     connect(socket, &QWebSocket::disconnected, this, [this, number] { drop(number); });
     connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
             [this, number](QAbstractSocket::SocketError) { drop(number); });
@@ -180,6 +191,48 @@ void RemoteLANServer::dropUnproven(qint64 number)
     if (m_hub && m_hub->isCounted({RemoteTransport::LocalNetwork, number}))
         return;
     drop(number);
+}
+
+void RemoteLANServer::heard(qint64 number)
+{
+    const auto it = m_connections.find(number);
+    if (it == m_connections.end())
+        return;
+    RelayHeartbeat &heartbeat = it->second.heartbeat;
+    // The timer waits for the answer to a ping; the next ping is due sooner than that.
+    // Otherwise a timer already running finds the later time when it fires and waits on.
+    const bool wasAwaiting = heartbeat.isAwaitingAnswer();
+    heartbeat.heard(RelayHeartbeat::Clock::now());
+    if (wasAwaiting || !it->second.beat->isActive())
+        planBeat(number);
+}
+
+void RemoteLANServer::beat(qint64 number)
+{
+    const auto it = m_connections.find(number);
+    if (it == m_connections.end())
+        return;
+    switch (it->second.heartbeat.check(RelayHeartbeat::Clock::now())) {
+    case RelayHeartbeat::Due::Nothing:
+        break;
+    case RelayHeartbeat::Due::Ping:
+        it->second.socket->ping();
+        break;
+    case RelayHeartbeat::Due::Lost:
+        drop(number);
+        return;
+    }
+    planBeat(number);
+}
+
+void RemoteLANServer::planBeat(qint64 number)
+{
+    const auto it = m_connections.find(number);
+    if (it == m_connections.end())
+        return;
+    const auto wait = it->second.heartbeat.next() - RelayHeartbeat::Clock::now();
+    it->second.beat->start(
+        std::max(std::chrono::milliseconds(0), std::chrono::ceil<std::chrono::milliseconds>(wait)));
 }
 
 void RemoteLANServer::send(const QByteArray &text, qint64 number)

@@ -127,6 +127,20 @@ void TestRemoteEndToEnd::exercise(EndToEndFixture &f, bool direct)
     VEL_TRY_COMPARE(f.terminals.inputs.size(), 2);
     QCOMPARE(f.terminals.inputs[0].second, QByteArray("once\r"));
     QCOMPARE(f.terminals.inputs[1].second, QByteArray("after\r"));
+    // A paste far larger than one message may be arrives whole, and the connection stays.
+    QByteArray paste;
+    while (paste.size() < 3 * 1024 * 1024)
+        paste += QStringLiteral("貼り付けた日本語の行 %1\n").arg(paste.size()).toUtf8();
+    client.sendInput(1, paste);
+    const auto pasted = [&] {
+        QByteArray joined;
+        for (qsizetype i = 2; i < f.terminals.inputs.size(); ++i)
+            joined += f.terminals.inputs[i].second;
+        return joined;
+    };
+    VEL_TRY_VERIFY(pasted().size() >= paste.size());
+    QCOMPARE(pasted(), paste);
+    QCOMPARE(client.status().state, RemoteClient::State::Connected);
 
     // Resize and restore: the new size comes back in the list, with a fresh snapshot.
     client.resize(1, 100, 30);

@@ -69,6 +69,95 @@ struct StalledPeer
     }
 };
 
+// A masked client frame (RFC 6455, 5.2) of a short payload.
+QByteArray clientFrame(quint8 opcode, const QByteArray &payload)
+{
+    QByteArray frame;
+    frame.append(char(0x80 | opcode));
+    if (payload.size() < 126) {
+        frame.append(char(0x80 | payload.size()));
+    } else {
+        frame.append(char(0x80 | 126));
+        frame.append(char(payload.size() >> 8)).append(char(payload.size()));
+    }
+    const char mask[4] = {0x12, 0x34, 0x56, 0x78};
+    frame.append(mask, 4);
+    for (qsizetype i = 0; i < payload.size(); ++i)
+        frame.append(char(payload[i] ^ mask[i % 4]));
+    return frame;
+}
+
+// A companion on a bare TCP socket: it proves the pairing with one sealed message, then
+// either answers the server's pings as a phone's WebSocket does, or falls silent as a
+// phone that went to sleep without closing its connection.
+struct RawPeer
+{
+    enum class Pings
+    {
+        Answered,
+        Unanswered
+    };
+    QTcpSocket socket;
+    QByteArray received;
+    bool upgraded = false;
+    qsizetype pings = 0;
+
+    RawPeer(quint16 port, Pings answer)
+    {
+        QObject::connect(&socket, &QTcpSocket::readyRead, [this, answer] {
+            if (!upgraded || answer == Pings::Answered)
+                read();
+        });
+        socket.connectToHost(QHostAddress::LocalHost, port);
+        socket.write(QByteArrayLiteral("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                                       "Upgrade: websocket\r\nConnection: Upgrade\r\n"
+                                       "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
+                                       "Sec-WebSocket-Version: 13\r\n\r\n"));
+    }
+
+    // Takes the server's unmasked frames and answers each ping with a pong.
+    void read()
+    {
+        received += socket.readAll();
+        if (!upgraded) {
+            const qsizetype end = received.indexOf("\r\n\r\n");
+            if (end < 0)
+                return;
+            received.remove(0, end + 4);
+            upgraded = true;
+            const RemoteSealer sealer(lanToken);
+            socket.write(clientFrame(
+                0x1, sealer.sealUtf8(RemoteOutbound(RemoteOutbound::Ping{}).encodedUtf8())));
+        }
+        while (received.size() >= 2) {
+            qsizetype header = 2;
+            quint64 length = quint8(received[1]) & 0x7F;
+            if (length == 126) {
+                if (received.size() < 4)
+                    return;
+                length = quint64(quint8(received[2])) << 8 | quint8(received[3]);
+                header = 4;
+            } else if (length == 127) {
+                if (received.size() < 10)
+                    return;
+                length = 0;
+                for (int i = 0; i < 8; ++i)
+                    length = length << 8 | quint8(received[2 + i]);
+                header = 10;
+            }
+            if (quint64(received.size()) < header + length)
+                return;
+            const quint8 opcode = quint8(received[0]) & 0x0F;
+            const QByteArray payload = received.mid(header, qsizetype(length));
+            received.remove(0, header + qsizetype(length));
+            if (opcode == 0x9) {
+                ++pings;
+                socket.write(clientFrame(0xA, payload));
+            }
+        }
+    }
+};
+
 struct LanFixture
 {
     FakeTerminals terminals;
@@ -94,6 +183,8 @@ private Q_SLOTS:
     void connectionsAreCapped_data();
     void connectionsAreCapped();
     void onlyCompanionsWithTheKeyCountAndStay();
+    void companionThatStopsAnsweringIsClosed();
+    void companionThatAnswersPingsStays();
 };
 
 void TestRemoteLANServer::connectionsAreNumberedAndGreeted()
@@ -258,6 +349,40 @@ void TestRemoteLANServer::onlyCompanionsWithTheKeyCountAndStay()
     QVERIFY(!companion.isClosed());
     QCOMPARE(hub.clientCount(), 1);
     QCOMPARE(counts.count(), 1);
+}
+
+// A phone that sleeps or leaves the network closes nothing; its connection must not stay
+// counted as a device nor hold its address's places for good.
+void TestRemoteLANServer::companionThatStopsAnsweringIsClosed()
+{
+    FakeTerminals terminals;
+    RemoteHub hub{QStringLiteral("desk"), RemoteSealer(lanToken), &terminals, nullptr};
+    RemoteLANServer lan{&hub, nullptr, {8 * 1024 * 1024, 64, 1, 1h, 10ms, 100ms}};
+    const quint16 port = lan.start(0, QHostAddress::LocalHost);
+    QSignalSpy counts(&hub, &RemoteHub::clientCountChanged);
+    RawPeer asleep(port, RawPeer::Pings::Unanswered);
+    // Counted once its message opened, then let go.
+    VEL_TRY_COMPARE(counts.count(), 2);
+    QCOMPARE(counts.first().first().value<qsizetype>(), 1);
+    QCOMPARE(counts.last().first().value<qsizetype>(), 0);
+    QCOMPARE(lan.connectionCount(), 0);
+    // The place it held from its address is free for the phone once it wakes.
+    Peer awake(port);
+    QVERIFY(awake.waitForTexts(2));
+    VEL_TRY_COMPARE(hub.clientCount(), 1);
+}
+
+void TestRemoteLANServer::companionThatAnswersPingsStays()
+{
+    FakeTerminals terminals;
+    RemoteHub hub{QStringLiteral("desk"), RemoteSealer(lanToken), &terminals, nullptr};
+    RemoteLANServer lan{&hub, nullptr, {8 * 1024 * 1024, 64, 8, 1h, 1ms, 1h}};
+    const quint16 port = lan.start(0, QHostAddress::LocalHost);
+    RawPeer peer(port, RawPeer::Pings::Answered);
+    // The server pings again only once the last ping was answered.
+    VEL_TRY_VERIFY(peer.pings >= 5);
+    QCOMPARE(lan.connectionCount(), 1);
+    QCOMPARE(hub.clientCount(), 1);
 }
 
 VEL_TEST_MAIN_CORE(TestRemoteLANServer)

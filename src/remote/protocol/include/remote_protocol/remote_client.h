@@ -104,6 +104,7 @@ public:
     bool isWatched(qint64 session) const;
 
     void subscribe(qint64 session);
+    // A long paste goes as several input messages (see RemoteLimits::maxInputPieceBytes).
     void sendInput(qint64 session, const QByteArray &data);
     void resize(qint64 session, qint64 cols, qint64 rows);
     void restoreSize(qint64 session);

@@ -17,6 +17,13 @@ inline constexpr qsizetype maxMessageBytes = 16 * 1024 * 1024;
 // pastes and short requests; the tighter cap also bounds what the JSON parser builds.
 inline constexpr qsizetype maxOutboundMessageBytes = 1024 * 1024;
 
+// Largest piece of terminal input a companion puts in one message; a longer paste goes
+// as several messages in a row. Its base64 with the message around it stays well within
+// `maxOutboundMessageBytes`, and sealed within the 1 MiB a relay takes from a client by
+// default.
+inline constexpr qsizetype maxInputPieceBytes = 256 * 1024;
+static_assert((maxInputPieceBytes + 2) / 3 * 4 + 256 < maxOutboundMessageBytes);
+
 // Largest sealed text the sealer opens: base64 of the largest box, plus some room for
 // the surrounding white space that readers trim.
 inline constexpr qsizetype maxSealedTextBytes = (maxMessageBytes + 28 + 2) / 3 * 4 + 64;

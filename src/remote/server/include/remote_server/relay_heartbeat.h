@@ -10,7 +10,8 @@ namespace Remote::Server {
 // closed mid-way), and only a question that goes unanswered shows it: after `interval`
 // without hearing from the relay the link pings it, and when nothing has come `timeout`
 // after a ping (or after the link began waiting for the handshake) the connection
-// counts as lost. Told the time; the link's one timer waits until `next()`.
+// counts as lost. Told the time; the link's one timer waits until `next()`. The
+// local-network listener keeps one for each companion's connection in the same way.
 class RelayHeartbeat
 {
 public:
@@ -36,6 +37,7 @@ public:
         m_lastHeard = now;
         m_awaitingSince.reset();
     }
+    bool isAwaitingAnswer() const { return m_awaitingSince.has_value(); }
     Due check(Clock::time_point now);
     Clock::time_point next() const
     {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "remote_server/relay_heartbeat.h"
 #include "remote_server/remote_hub.h"
 
 #include <QHash>
@@ -8,6 +9,7 @@
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QWebSocketServer>
 
 #include <chrono>
@@ -30,6 +32,12 @@ struct RemoteLANLimits
     // For the handshake and then for a first message that opens; a companion sends
     // one as soon as its socket is open.
     std::chrono::milliseconds proofTimeout = std::chrono::seconds(20);
+    // A connection quiet for `pingInterval` is pinged; one that has not answered
+    // `answerTimeout` after that is closed. A phone that went to sleep or left the network
+    // says nothing on leaving, and without this its connection would stay open for good,
+    // count as a device and take one of its address's places.
+    std::chrono::milliseconds pingInterval = std::chrono::seconds(20);
+    std::chrono::milliseconds answerTimeout = std::chrono::seconds(40);
 };
 
 // Lets a companion on the same network reach the hub directly: a plain WebSocket
@@ -45,6 +53,7 @@ struct RemoteLANLimits
 // Anyone on the network can connect, so connections are capped in total and per address
 // (each costs a descriptor and a greeting), a connection counts as a device only once a
 // message of its own has opened, and one that sends no such message in time is closed.
+// A connection that stops answering pings is closed too (see RemoteLANLimits).
 class RemoteLANServer : public QObject
 {
     Q_OBJECT
@@ -76,6 +85,9 @@ private:
     void acceptPending();
     void accept(QWebSocket *socket);
     void dropUnproven(qint64 number);
+    void heard(qint64 number);
+    void beat(qint64 number);
+    void planBeat(qint64 number);
     void drop(qint64 number);
 
     // An upgraded connection: its WebSocket, and the TCP socket under it, which text
@@ -84,6 +96,9 @@ private:
     {
         QWebSocket *socket = nullptr;
         QPointer<QTcpSocket> wire;
+        RelayHeartbeat heartbeat;
+        // Goes with the socket.
+        QTimer *beat = nullptr;
     };
 
     QPointer<RemoteHub> m_hub;
