@@ -152,18 +152,18 @@ void RemoteLANServer::accept(QWebSocket *socket)
         Connection{socket,
                    m_handshaking.take(connectionKey(socket->peerAddress(), socket->peerPort())),
                    RelayHeartbeat(m_limits.pingInterval, m_limits.answerTimeout), beatTimer});
-    heard(number);
 
-    // Whatever arrives shows the peer is still there.
+    // Whatever arrives shows the peer is still there. Until a message of its own has
+    // opened, the time allowed for that is its only limit.
     connect(socket, &QWebSocket::textMessageReceived, this, [this, key](const QString &text) {
-        heard(key.number);
         if (m_hub)
             m_hub->receive(text, key);
+        heard(key.number);
     });
     connect(socket, &QWebSocket::binaryMessageReceived, this, [this, key](const QByteArray &data) {
-        heard(key.number);
         if (m_hub && data.isValidUtf8())
             m_hub->receive(QString::fromUtf8(data), key);
+        heard(key.number);
     });
     connect(socket, &QWebSocket::pong, this, [this, number] { heard(number); });
     connect(socket, &QWebSocket::disconnected, this, [this, number] { drop(number); });
@@ -196,7 +196,8 @@ void RemoteLANServer::dropUnproven(qint64 number)
 void RemoteLANServer::heard(qint64 number)
 {
     const auto it = m_connections.find(number);
-    if (it == m_connections.end())
+    if (it == m_connections.end() || !m_hub ||
+        !m_hub->isCounted({RemoteTransport::LocalNetwork, number}))
         return;
     RelayHeartbeat &heartbeat = it->second.heartbeat;
     // The timer waits for the answer to a ping; the next ping is due sooner than that.

@@ -336,10 +336,13 @@ void TestRemoteLANServer::onlyCompanionsWithTheKeyCountAndStay()
     RemoteLANServer lan{&hub, nullptr, {8 * 1024 * 1024, 64, 8, 500ms}};
     const quint16 port = lan.start(0, QHostAddress::LocalHost);
     QSignalSpy counts(&hub, &RemoteHub::clientCountChanged);
+    // The companion proves the pairing first, so that only the others meet the limit.
+    Peer companion(port);
+    QVERIFY(companion.waitForTexts(2));
+    VEL_TRY_COMPARE(hub.clientCount(), 1);
     Peer stranger(port, Proof::Withheld);
     Peer forger(port, Proof::Withheld);
-    Peer companion(port);
-    QVERIFY(stranger.waitForTexts(2) && forger.waitForTexts(2) && companion.waitForTexts(2));
+    QVERIFY(stranger.waitForTexts(2) && forger.waitForTexts(2));
     forger.socket.sendTextMessage(RemoteSealer(QStringLiteral("not the pairing token"))
                                       .seal(RemoteOutbound(RemoteOutbound::Ping{}).encoded()));
     VEL_TRY_COMPARE(hub.clientCount(), 1);
