@@ -332,26 +332,38 @@ void TestRemoteLANServer::connectionsAreCapped()
 void TestRemoteLANServer::onlyCompanionsWithTheKeyCountAndStay()
 {
     FakeTerminals terminals;
+    const auto forgery = [] {
+        return RemoteSealer(QStringLiteral("not the pairing token"))
+            .seal(RemoteOutbound(RemoteOutbound::Ping{}).encoded());
+    };
+    {
+        // Time enough for anyone to prove the pairing: only a message that opens counts,
+        // however fast each peer is.
+        RemoteHub hub{QStringLiteral("desk"), RemoteSealer(lanToken), &terminals, nullptr};
+        RemoteLANServer lan{&hub, nullptr, {8 * 1024 * 1024, 64, 8, 1h}};
+        const quint16 port = lan.start(0, QHostAddress::LocalHost);
+        QSignalSpy counts(&hub, &RemoteHub::clientCountChanged);
+        Peer companion(port);
+        Peer stranger(port, Proof::Withheld);
+        Peer forger(port, Proof::Withheld);
+        QVERIFY(companion.waitForTexts(2) && stranger.waitForTexts(2) && forger.waitForTexts(2));
+        forger.socket.sendTextMessage(forgery());
+        VEL_TRY_COMPARE(hub.clientCount(), 1);
+        QVERIFY(!companion.isClosed());
+        QCOMPARE(counts.count(), 1);
+    }
+    // Those without a message that opens are closed after the time allowed (or, on a
+    // machine too slow for the handshake within it, by the handshake's own limit).
     RemoteHub hub{QStringLiteral("desk"), RemoteSealer(lanToken), &terminals, nullptr};
     RemoteLANServer lan{&hub, nullptr, {8 * 1024 * 1024, 64, 8, 500ms}};
     const quint16 port = lan.start(0, QHostAddress::LocalHost);
-    QSignalSpy counts(&hub, &RemoteHub::clientCountChanged);
-    // The companion proves the pairing first, so that only the others meet the limit.
-    Peer companion(port);
-    QVERIFY(companion.waitForTexts(2));
-    VEL_TRY_COMPARE(hub.clientCount(), 1);
     Peer stranger(port, Proof::Withheld);
     Peer forger(port, Proof::Withheld);
-    QVERIFY(stranger.waitForTexts(2) && forger.waitForTexts(2));
-    forger.socket.sendTextMessage(RemoteSealer(QStringLiteral("not the pairing token"))
-                                      .seal(RemoteOutbound(RemoteOutbound::Ping{}).encoded()));
-    VEL_TRY_COMPARE(hub.clientCount(), 1);
-    // Those without a message that opens are closed after the time allowed.
+    QObject::connect(&forger.socket, &QWebSocket::connected, &forger.socket,
+                     [&] { forger.socket.sendTextMessage(forgery()); });
     VEL_TRY_VERIFY(stranger.isClosed() && forger.isClosed());
-    QCOMPARE(lan.connectionCount(), 1);
-    QVERIFY(!companion.isClosed());
-    QCOMPARE(hub.clientCount(), 1);
-    QCOMPARE(counts.count(), 1);
+    QCOMPARE(lan.connectionCount(), 0);
+    QCOMPARE(hub.clientCount(), 0);
 }
 
 // A phone that sleeps or leaves the network closes nothing; its connection must not stay
@@ -360,9 +372,11 @@ void TestRemoteLANServer::companionThatStopsAnsweringIsClosed()
 {
     FakeTerminals terminals;
     RemoteHub hub{QStringLiteral("desk"), RemoteSealer(lanToken), &terminals, nullptr};
-    RemoteLANServer lan{&hub, nullptr, {8 * 1024 * 1024, 64, 1, 1h, 10ms, 100ms}};
+    RemoteLANServer lan{&hub, nullptr, {8 * 1024 * 1024, 64, 1, 1h, 0ms, 0ms}};
     const quint16 port = lan.start(0, QHostAddress::LocalHost);
     QSignalSpy counts(&hub, &RemoteHub::clientCountChanged);
+    // No time is allowed for an answer, so the outcome does not hang on the machine's
+    // speed: pinged as soon as its message opened, and let go at the next look.
     RawPeer asleep(port, RawPeer::Pings::Unanswered);
     // Counted once its message opened, then let go.
     VEL_TRY_COMPARE(counts.count(), 2);
@@ -379,7 +393,7 @@ void TestRemoteLANServer::companionThatAnswersPingsStays()
 {
     FakeTerminals terminals;
     RemoteHub hub{QStringLiteral("desk"), RemoteSealer(lanToken), &terminals, nullptr};
-    RemoteLANServer lan{&hub, nullptr, {8 * 1024 * 1024, 64, 8, 1h, 1ms, 1h}};
+    RemoteLANServer lan{&hub, nullptr, {8 * 1024 * 1024, 64, 8, 1h, 0ms, 1h}};
     const quint16 port = lan.start(0, QHostAddress::LocalHost);
     RawPeer peer(port, RawPeer::Pings::Answered);
     // The server pings again only once the last ping was answered.
