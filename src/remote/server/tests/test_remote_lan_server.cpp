@@ -163,8 +163,13 @@ struct LanFixture
     FakeTerminals terminals;
     FakeFiles files;
     RemoteHub hub{QStringLiteral("desk"), RemoteSealer(lanToken), &terminals, &files};
-    RemoteLANServer lan{&hub};
-    quint16 port = lan.start(0, QHostAddress::LocalHost);
+    RemoteLANServer lan;
+    quint16 port;
+
+    explicit LanFixture(RemoteLANLimits limits = {})
+        : lan(&hub, nullptr, limits), port(lan.start(0, QHostAddress::LocalHost))
+    {
+    }
 };
 
 } // namespace
@@ -266,33 +271,29 @@ void TestRemoteLANServer::stopDetachesEveryone()
 
 void TestRemoteLANServer::companionThatStopsReadingIsDropped()
 {
-    FakeTerminals terminals;
-    FakeFiles files;
-    RemoteHub hub{QStringLiteral("desk"), RemoteSealer(lanToken), &terminals, &files};
-    RemoteLANServer lan{&hub, nullptr, {1024 * 1024}};
-    const quint16 port = lan.start(0, QHostAddress::LocalHost);
-    Peer reader(port);
+    LanFixture f(RemoteLANLimits{1024 * 1024});
+    Peer reader(f.port);
     QVERIFY(reader.waitForTexts(2));
-    StalledPeer stalled(port);
-    VEL_TRY_COMPARE(lan.connectionCount(), 2);
+    StalledPeer stalled(f.port);
+    VEL_TRY_COMPARE(f.lan.connectionCount(), 2);
 
     // Far more than the kernel buffers of both ends and the limit together; the reader
     // takes each message before the next goes out.
     const QByteArray chunk(256 * 1024, 'x');
     qsizetype sent = 0;
-    while (lan.connectionCount() == 2 && sent < 128) {
-        lan.send(chunk, 10000);
-        lan.send(chunk, 10001);
+    while (f.lan.connectionCount() == 2 && sent < 128) {
+        f.lan.send(chunk, 10000);
+        f.lan.send(chunk, 10001);
         ++sent;
         VEL_TRY_COMPARE(reader.texts.size(), 2 + sent);
     }
-    QCOMPARE(lan.connectionCount(), 1);
-    QVERIFY(hub.hasClient({RemoteTransport::LocalNetwork, 10000}));
-    QVERIFY(!hub.hasClient({RemoteTransport::LocalNetwork, 10001}));
+    QCOMPARE(f.lan.connectionCount(), 1);
+    QVERIFY(f.hub.hasClient({RemoteTransport::LocalNetwork, 10000}));
+    QVERIFY(!f.hub.hasClient({RemoteTransport::LocalNetwork, 10001}));
     // One message larger than the limit still reaches a companion that keeps up.
-    lan.send(QByteArray(2 * 1024 * 1024, 'y'), 10000);
+    f.lan.send(QByteArray(2 * 1024 * 1024, 'y'), 10000);
     VEL_TRY_COMPARE(reader.texts.size(), 3 + sent);
-    QCOMPARE(lan.connectionCount(), 1);
+    QCOMPARE(f.lan.connectionCount(), 1);
 }
 
 void TestRemoteLANServer::connectionsAreCapped_data()
@@ -307,31 +308,27 @@ void TestRemoteLANServer::connectionsAreCapped()
 {
     QFETCH(qsizetype, total);
     QFETCH(qsizetype, perAddress);
-    FakeTerminals terminals;
-    RemoteHub hub{QStringLiteral("desk"), RemoteSealer(lanToken), &terminals, nullptr};
-    RemoteLANServer lan{&hub, nullptr, {8 * 1024 * 1024, total, perAddress, 1h}};
-    const quint16 port = lan.start(0, QHostAddress::LocalHost);
+    LanFixture f(RemoteLANLimits{8 * 1024 * 1024, total, perAddress, 1h});
     std::vector<std::unique_ptr<Peer>> peers;
     for (int i = 0; i < 3; ++i) {
-        peers.push_back(std::make_unique<Peer>(port, Proof::Withheld));
+        peers.push_back(std::make_unique<Peer>(f.port, Proof::Withheld));
         QVERIFY(peers.back()->waitForTexts(2));
     }
     // One more is closed at once, whether it would prove itself or not.
-    Peer extra(port);
+    Peer extra(f.port);
     VEL_TRY_VERIFY(extra.isClosed());
-    QCOMPARE(lan.connectionCount(), 3);
-    QCOMPARE(hub.clientCount(), 0);
+    QCOMPARE(f.lan.connectionCount(), 3);
+    QCOMPARE(f.hub.clientCount(), 0);
     // A place that frees up can be taken again.
     peers.front()->socket.abort();
-    VEL_TRY_COMPARE(lan.connectionCount(), 2);
-    Peer later(port);
+    VEL_TRY_COMPARE(f.lan.connectionCount(), 2);
+    Peer later(f.port);
     QVERIFY(later.waitForTexts(2));
-    VEL_TRY_COMPARE(hub.clientCount(), 1);
+    VEL_TRY_COMPARE(f.hub.clientCount(), 1);
 }
 
 void TestRemoteLANServer::onlyCompanionsWithTheKeyCountAndStay()
 {
-    FakeTerminals terminals;
     const auto forgery = [] {
         return RemoteSealer(QStringLiteral("not the pairing token"))
             .seal(RemoteOutbound(RemoteOutbound::Ping{}).encoded());
@@ -339,67 +336,57 @@ void TestRemoteLANServer::onlyCompanionsWithTheKeyCountAndStay()
     {
         // Time enough for anyone to prove the pairing: only a message that opens counts,
         // however fast each peer is.
-        RemoteHub hub{QStringLiteral("desk"), RemoteSealer(lanToken), &terminals, nullptr};
-        RemoteLANServer lan{&hub, nullptr, {8 * 1024 * 1024, 64, 8, 1h}};
-        const quint16 port = lan.start(0, QHostAddress::LocalHost);
-        QSignalSpy counts(&hub, &RemoteHub::clientCountChanged);
-        Peer companion(port);
-        Peer stranger(port, Proof::Withheld);
-        Peer forger(port, Proof::Withheld);
+        LanFixture f(RemoteLANLimits{8 * 1024 * 1024, 64, 8, 1h});
+        QSignalSpy counts(&f.hub, &RemoteHub::clientCountChanged);
+        Peer companion(f.port);
+        Peer stranger(f.port, Proof::Withheld);
+        Peer forger(f.port, Proof::Withheld);
         QVERIFY(companion.waitForTexts(2) && stranger.waitForTexts(2) && forger.waitForTexts(2));
         forger.socket.sendTextMessage(forgery());
-        VEL_TRY_COMPARE(hub.clientCount(), 1);
+        VEL_TRY_COMPARE(f.hub.clientCount(), 1);
         QVERIFY(!companion.isClosed());
         QCOMPARE(counts.count(), 1);
     }
     // Those without a message that opens are closed after the time allowed (or, on a
     // machine too slow for the handshake within it, by the handshake's own limit).
-    RemoteHub hub{QStringLiteral("desk"), RemoteSealer(lanToken), &terminals, nullptr};
-    RemoteLANServer lan{&hub, nullptr, {8 * 1024 * 1024, 64, 8, 500ms}};
-    const quint16 port = lan.start(0, QHostAddress::LocalHost);
-    Peer stranger(port, Proof::Withheld);
-    Peer forger(port, Proof::Withheld);
+    LanFixture f(RemoteLANLimits{8 * 1024 * 1024, 64, 8, 500ms});
+    Peer stranger(f.port, Proof::Withheld);
+    Peer forger(f.port, Proof::Withheld);
     QObject::connect(&forger.socket, &QWebSocket::connected, &forger.socket,
                      [&] { forger.socket.sendTextMessage(forgery()); });
     VEL_TRY_VERIFY(stranger.isClosed() && forger.isClosed());
-    QCOMPARE(lan.connectionCount(), 0);
-    QCOMPARE(hub.clientCount(), 0);
+    QCOMPARE(f.lan.connectionCount(), 0);
+    QCOMPARE(f.hub.clientCount(), 0);
 }
 
 // A phone that sleeps or leaves the network closes nothing; its connection must not stay
 // counted as a device nor hold its address's places for good.
 void TestRemoteLANServer::companionThatStopsAnsweringIsClosed()
 {
-    FakeTerminals terminals;
-    RemoteHub hub{QStringLiteral("desk"), RemoteSealer(lanToken), &terminals, nullptr};
-    RemoteLANServer lan{&hub, nullptr, {8 * 1024 * 1024, 64, 1, 1h, 0ms, 0ms}};
-    const quint16 port = lan.start(0, QHostAddress::LocalHost);
-    QSignalSpy counts(&hub, &RemoteHub::clientCountChanged);
+    LanFixture f(RemoteLANLimits{8 * 1024 * 1024, 64, 1, 1h, 0ms, 0ms});
+    QSignalSpy counts(&f.hub, &RemoteHub::clientCountChanged);
     // No time is allowed for an answer, so the outcome does not hang on the machine's
     // speed: pinged as soon as its message opened, and let go at the next look.
-    RawPeer asleep(port, RawPeer::Pings::Unanswered);
+    RawPeer asleep(f.port, RawPeer::Pings::Unanswered);
     // Counted once its message opened, then let go.
     VEL_TRY_COMPARE(counts.count(), 2);
     QCOMPARE(counts.first().first().value<qsizetype>(), 1);
     QCOMPARE(counts.last().first().value<qsizetype>(), 0);
-    QCOMPARE(lan.connectionCount(), 0);
+    QCOMPARE(f.lan.connectionCount(), 0);
     // The place it held from its address is free for the phone once it wakes.
-    Peer awake(port);
+    Peer awake(f.port);
     QVERIFY(awake.waitForTexts(2));
-    VEL_TRY_COMPARE(hub.clientCount(), 1);
+    VEL_TRY_COMPARE(f.hub.clientCount(), 1);
 }
 
 void TestRemoteLANServer::companionThatAnswersPingsStays()
 {
-    FakeTerminals terminals;
-    RemoteHub hub{QStringLiteral("desk"), RemoteSealer(lanToken), &terminals, nullptr};
-    RemoteLANServer lan{&hub, nullptr, {8 * 1024 * 1024, 64, 8, 1h, 0ms, 1h}};
-    const quint16 port = lan.start(0, QHostAddress::LocalHost);
-    RawPeer peer(port, RawPeer::Pings::Answered);
+    LanFixture f(RemoteLANLimits{8 * 1024 * 1024, 64, 8, 1h, 0ms, 1h});
+    RawPeer peer(f.port, RawPeer::Pings::Answered);
     // The server pings again only once the last ping was answered.
     VEL_TRY_VERIFY(peer.pings >= 5);
-    QCOMPARE(lan.connectionCount(), 1);
-    QCOMPARE(hub.clientCount(), 1);
+    QCOMPARE(f.lan.connectionCount(), 1);
+    QCOMPARE(f.hub.clientCount(), 1);
 }
 
 VEL_TEST_MAIN_CORE(TestRemoteLANServer)
