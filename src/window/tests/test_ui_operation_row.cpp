@@ -99,6 +99,18 @@ private Q_SLOTS:
         close->click();
         VEL_TRY_VERIFY(!row->isVisible());
         QVERIFY(queue.failures().isEmpty());
+
+        // A name that looks like markup is shown as it is written.
+        Core::enqueueBatch<QString>(queue, Kind::Copy,
+                                    [&](Core::OperationProgress &) {
+                                        Core::BatchOutcome<QString> outcome;
+                                        outcome.failures = {
+                                            failed(QStringLiteral("/a/<i>z.txt"), ENOSPC)};
+                                        return outcome;
+                                    },
+                                    {});
+        VEL_TRY_VERIFY(row->isVisible());
+        QVERIFY(text->toolTip().contains(QStringLiteral("&lt;i&gt;z.txt")));
     }
 };
 

@@ -1,5 +1,6 @@
 #include "ui/operation_row.h"
 
+#include "core/isolated_text.h"
 #include "core/localized_text.h"
 
 #include <QHBoxLayout>
@@ -73,7 +74,8 @@ void OperationRow::showFailures()
 {
     const Core::FailureReport &failures = m_queue.failures();
     m_text->setText(failures.summary);
-    m_text->setToolTip(failures.details);
+    // The names are the user's files': text, never markup.
+    m_text->setToolTip(Core::plainToolTip(failures.details));
     m_bar->hide();
     m_cancel->setText(Core::localizedText(QStringLiteral("閉じる"), QStringLiteral("Close")));
     m_cancel->setEnabled(true);
