@@ -218,8 +218,9 @@ void TestDiskQuestions::aPathThatHangsLeavesTheOthersOfItsBatch()
     QVERIFY(mount.work.run(
         Core::WorkShare::disk(healthy.root()), &asker, [] {}, [&behind] { behind = true; }));
     VEL_TRY_VERIFY(behind);
+    // The hung disk's thread runs apart from the healthy one: it may come to its call later.
+    VEL_TRY_COMPARE(mount.stuck.load(), 1);
     QVERIFY(answers.isEmpty());
-    QCOMPARE(mount.stuck.load(), 1);
 
     giveUp();
     QCOMPARE(answers.size(), 1);
